@@ -24,11 +24,15 @@ class Wallet {
   // Holds the given 32-byte private seed.
   explicit Wallet(const PrivateKey& sk);
 
+  // A copy holds its own copy of the seed; each is wiped when destroyed, and
+  // assignment overwrites the old seed in place.
   Wallet(const Wallet& other);
   Wallet& operator=(const Wallet& other);
   ~Wallet();
 
   // The raw public key in the written hex form: 64 characters.
+  // address() and sign() fail only if OpenSSL runs out of resources, which
+  // they report as std::runtime_error; any 32-byte seed is a valid key.
   std::string address() const;
   // The raw private key in the written hex form: 64 characters. The only way
   // the key leaves a Wallet; its one use is writing a key file. Callers wipe
@@ -45,7 +49,11 @@ class Wallet {
 
   // True only if `address` reads as exactly 32 bytes, `sig` reads as hex, and
   // OpenSSL's one-shot Ed25519 verification accepts sig over msg under that
-  // public key. Never throws; malformed input is simply false.
+  // public key. A signature that does not read as exactly 64 bytes is false
+  // without asking OpenSSL. Never throws; malformed input (any length, any
+  // character, "MINT", "BURN", the empty text) is simply false. Thread-safe;
+  // decodes into stack buffers and allocates nothing beyond OpenSSL's own
+  // key and context objects.
   static bool verify(std::string_view address, std::string_view msg, std::string_view sig);
 
  private:
