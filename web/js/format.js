@@ -1,0 +1,151 @@
+// Turning values from the wallet into text people can read, and reading the
+// amounts people type. Nothing here touches the page; every function accepts
+// any value (answers come from a remote server) and never throws.
+(function (root) {
+  'use strict';
+  const V = (root.Vorinth = root.Vorinth || {});
+
+  const MINUS = '\u2212';
+  const DASH = '\u2014';
+  const DECIMALS = 8;
+  const NUMBER_TEXT = /^\s*[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?\s*$/i;
+
+  // A number from a JSON number or a plain decimal text; NaN for anything else.
+  function toNumber(x) {
+    if (typeof x === 'number') return x;
+    if (typeof x === 'string' && NUMBER_TEXT.test(x)) return Number(x);
+    return NaN;
+  }
+
+  // Inserts "," between groups of three digits of a run of digits.
+  function groupDigits(digits) {
+    return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  // Text of an amount of coins: rounded to at most 8 decimals by decimal
+  // rounding of the exact value (so 0.1 + 0.2 reads "0.3"), trailing zeros
+  // dropped, thousands grouped, a true minus sign for negatives. Amounts too
+  // large for fixed notation use exponent notation; NaN, the infinities and
+  // values that are not numbers give a dash.
+  function formatAmount(x) {
+    const n = toNumber(x);
+    if (!Number.isFinite(n)) return DASH;
+    const a = Math.abs(n);
+    let text;
+    if (a < 1e21) {
+      const fixed = a.toFixed(DECIMALS);
+      const dot = fixed.indexOf('.');
+      const frac = fixed.slice(dot + 1).replace(/0+$/, '');
+      text = groupDigits(fixed.slice(0, dot)) + (frac ? '.' + frac : '');
+    } else {
+      text = a.toExponential().replace('e+', 'e');
+    }
+    return n < 0 && text !== '0' ? MINUS + text : text;
+  }
+
+  // The amount with its sign always shown, for history entries: "+1.5", "−2".
+  function formatSignedAmount(x, sign) {
+    const body = formatAmount(x);
+    if (body === DASH) return body;
+    const plain = body.charAt(0) === MINUS ? body.slice(1) : body;
+    if (sign > 0) return '+' + plain;
+    if (sign < 0) return MINUS + plain;
+    return body;
+  }
+
+  // Reads an amount typed by a person. Accepts digits with at most one
+  // decimal point and at most 8 decimals. Answers {ok: true, value} or
+  // {ok: false, reason} with a sentence to show beside the field.
+  function parseAmountInput(text) {
+    const s = typeof text === 'string' ? text.trim() : '';
+    if (s === '') return { ok: false, reason: 'Enter an amount.' };
+    if (/^\d+,\d+$/.test(s)) {
+      return { ok: false, reason: 'Use a point for decimals, for example 12.5.' };
+    }
+    if (!/^(\d+\.?\d*|\.\d+)$/.test(s)) {
+      return { ok: false, reason: 'Enter the amount as a number, for example 12.5.' };
+    }
+    const dot = s.indexOf('.');
+    if (dot >= 0 && s.length - dot - 1 > DECIMALS) {
+      return { ok: false, reason: 'Use at most 8 decimal places.' };
+    }
+    const value = Number(s);
+    if (!Number.isFinite(value)) return { ok: false, reason: 'That amount is too large.' };
+    if (value <= 0) return { ok: false, reason: 'The amount must be greater than zero.' };
+    return { ok: true, value: value };
+  }
+
+  // True for text that has the form of an account address: 64 hex digits.
+  function looksLikeAddress(x) {
+    return typeof x === 'string' && /^[0-9a-fA-F]{64}$/.test(x);
+  }
+
+  // Short form of an address for lists: the first and last 8 characters.
+  function shortAddress(x) {
+    if (typeof x !== 'string' || x === '') return DASH;
+    if (x.length <= 20) return x;
+    return x.slice(0, 8) + '\u2026' + x.slice(-8);
+  }
+
+  // Any value as text of bounded length, for showing text from answers.
+  function clip(x, max) {
+    let s;
+    if (typeof x === 'string') s = x;
+    else if (x === null || x === undefined) s = '';
+    else if (typeof x === 'number' || typeof x === 'boolean') s = String(x);
+    else {
+      try {
+        s = JSON.stringify(x);
+      } catch (e) {
+        s = '';
+      }
+      if (typeof s !== 'string') s = '';
+    }
+    const limit = max || 300;
+    return s.length > limit ? s.slice(0, limit) + '\u2026' : s;
+  }
+
+  // Local date and time of a Unix time in seconds; empty text when unusable.
+  function formatTime(seconds) {
+    if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '';
+    const d = new Date(seconds * 1000);
+    if (Number.isNaN(d.getTime())) return '';
+    return d.toLocaleString(undefined, {
+      year: 'numeric',
+      month: 'short',
+      day: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+    });
+  }
+
+  // Local clock time of a Date, for "updated at" notes.
+  function formatClock(date) {
+    return date.toLocaleTimeString(undefined, {
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+    });
+  }
+
+  // Block number as text, or the empty text when the value is not a
+  // non-negative integer.
+  function formatBlock(x) {
+    return Number.isSafeInteger(x) && x >= 0 ? String(x) : '';
+  }
+
+  V.format = {
+    DASH: DASH,
+    MINUS: MINUS,
+    toNumber: toNumber,
+    formatAmount: formatAmount,
+    formatSignedAmount: formatSignedAmount,
+    parseAmountInput: parseAmountInput,
+    looksLikeAddress: looksLikeAddress,
+    shortAddress: shortAddress,
+    clip: clip,
+    formatTime: formatTime,
+    formatClock: formatClock,
+    formatBlock: formatBlock,
+  };
+})(typeof window !== 'undefined' ? window : globalThis);
