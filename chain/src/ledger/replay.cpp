@@ -1,0 +1,148 @@
+// The read side of the ledger: replayed balances and nonces, circulation.
+#include <string>
+#include <string_view>
+
+#include "account_replay.h"
+#include "chain/blockchain.h"
+#include "chain/errors.h"
+#include "chain_walk.h"
+#include "numbers.h"
+#include "tx_view.h"
+
+namespace chain {
+
+using ledger::TxKind;
+using ledger::TxView;
+
+namespace {
+
+// Adds `delta` to the balance of `address` (a missing balance counts as 0.0);
+// a non-text address names no account.
+void add_to(AddressMap<double>& balances, const Json& address, double delta) {
+  if (!address.is_string()) return;
+  const std::string& a = address.as_string();
+  auto it = balances.find(std::string_view(a));
+  if (it == balances.end()) {
+    balances.emplace(a, 0.0 + delta);
+  } else {
+    it->second += delta;
+  }
+}
+
+void set_last_nonce(AddressMap<Json>& last, const Json& sender, const Json& nonce) {
+  if (!sender.is_string()) return;
+  const std::string& s = sender.as_string();
+  auto it = last.find(std::string_view(s));
+  if (it == last.end()) {
+    last.emplace(s, nonce);
+  } else {
+    it->second = nonce;
+  }
+}
+
+bool is_address(const Json& v, std::string_view address) {
+  return v.is_string() && v.as_string() == address;
+}
+
+}  // namespace
+
+namespace ledger {
+
+AccountReplay replay_account(const std::vector<Block>& chain, std::string_view address) {
+  AccountReplay r;
+  walk_sealed(chain, [&](const TxView& v, TxKind kind, double amount) {
+    switch (kind) {
+      case TxKind::kMint:
+        if (is_address(*v.recipient, address)) r.balance += amount;
+        break;
+      case TxKind::kBurn:
+        if (is_address(*v.sender, address)) {
+          r.balance -= amount;
+          r.last_nonce = v.nonce;
+        }
+        break;
+      case TxKind::kOther:
+        if (is_address(*v.sender, address)) {
+          r.balance -= amount;
+          r.last_nonce = v.nonce;
+        }
+        if (is_address(*v.recipient, address)) r.balance += amount;
+        break;
+    }
+  });
+  return r;
+}
+
+}  // namespace ledger
+
+Blockchain::ReplayState Blockchain::_replay() const {
+  ReplayState s;
+  ledger::walk_sealed(chain, [&](const TxView& v, TxKind kind, double amount) {
+    switch (kind) {
+      case TxKind::kMint:
+        add_to(s.balances, *v.recipient, amount);
+        break;
+      case TxKind::kBurn:
+        add_to(s.balances, *v.sender, -amount);
+        set_last_nonce(s.last_nonces, *v.sender, *v.nonce);
+        break;
+      case TxKind::kOther:
+        add_to(s.balances, *v.sender, -amount);
+        add_to(s.balances, *v.recipient, amount);
+        set_last_nonce(s.last_nonces, *v.sender, *v.nonce);
+        break;
+    }
+  });
+  return s;
+}
+
+double Blockchain::balance(std::string_view address) const {
+  return round8(ledger::replay_account(chain, address).balance);
+}
+
+int64_t Blockchain::next_nonce(std::string_view address) const {
+  ledger::AccountReplay r = ledger::replay_account(chain, address);
+  int64_t pending = 0;
+  for (const Transaction& t : mempool) {
+    if (is_address(t.sender, address)) ++pending;
+  }
+  std::optional<int64_t> n = ledger::expected_nonce(r.last_nonce, pending);
+  if (!n) {
+    throw MalformedDataError("the last nonce of " + std::string(address) +
+                             " in the chain is not a number that can be continued");
+  }
+  return *n;
+}
+
+double Blockchain::circulating() const {
+  double total = 0.0;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const JsonArray& txs = ledger::transactions_of(chain[i], i);
+    for (size_t j = 0; j < txs.size(); ++j) {
+      const Json& d = txs[j];
+      if (!d.is_object()) {
+        throw MalformedDataError("block " + std::to_string(i) + ": transaction " +
+                                 std::to_string(j) + ": not an object");
+      }
+      const Json* kind = d.find("kind");
+      if (kind == nullptr) continue;
+      ledger::TxKind k = ledger::classify_kind(*kind);
+      if (k == TxKind::kOther) continue;
+      const Json* a = d.find("amount");
+      if (a == nullptr) {
+        throw MalformedDataError("block " + std::to_string(i) + ": transaction " +
+                                 std::to_string(j) + ": missing \"amount\"");
+      }
+      double amount;
+      if (!ledger::number_as_double(*a, amount)) ledger::throw_amount_not_number(i, j);
+      if (k == TxKind::kMint) {
+        total += amount;
+      } else {
+        total -= amount;
+      }
+    }
+  }
+  return round8(total);
+}
+
+}  // namespace chain
