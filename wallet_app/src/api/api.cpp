@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "http_exchange.h"
+
 namespace wallet {
 
 Api::Api(chain::Wallet wallet, Json server, ClientSettings settings)
-    : wallet_(std::move(wallet)), server_(std::move(server)), settings_(std::move(settings)) {}
+    : wallet_(std::move(wallet)), server_(server), client_(std::move(server), std::move(settings)) {
+  init_http();
+}
 
 Json Api::address(const Json*) const {
   chain::JsonObject o;
@@ -13,24 +17,5 @@ Json Api::address(const Json*) const {
   o.append_unique("server", server_);
   return o;
 }
-
-// The server operations arrive with the server client; until then they
-// answer a failure.
-namespace {
-Json not_yet() {
-  return chain::JsonObject{{"ok", false}, {"error", "not available in this build"}};
-}
-}  // namespace
-
-Json Api::state(const Json*) const { return not_yet(); }
-Json Api::send(const Json*) const { return not_yet(); }
-Json Api::deposit_start(const Json*) const { return not_yet(); }
-Json Api::deposit_status(const Json*) const { return not_yet(); }
-Json Api::deposit_cancel(const Json*) const { return not_yet(); }
-Json Api::withdraw(const Json*) const { return not_yet(); }
-Json Api::health(const Json*) const { return not_yet(); }
-Json Api::version(const Json*) const { return not_yet(); }
-Json Api::qr(const Json*) const { return not_yet(); }
-Json Api::open_url(const Json*) const { return chain::JsonObject{{"ok", true}}; }
 
 }  // namespace wallet
