@@ -24,7 +24,7 @@ function launch() {
 }
 
 // Opens the page with the given mock script. With `clock: true` the page's
-// timers and Date are fake and advance only when the test says so.
+// timers and Date are fake and stand still until the test advances them.
 async function openPage(browser, scenario, options = {}) {
   const context = await browser.newContext({ viewport: { width: WIDTH, height: HEIGHT }, reducedMotion: 'reduce' });
   const page = await context.newPage();
@@ -35,7 +35,11 @@ async function openPage(browser, scenario, options = {}) {
   });
   page.on('pageerror', (err) => problems.push(`page error: ${err.message}`));
   page.on('request', (req) => requests.push(req.url()));
-  if (options.clock) await page.clock.install({ time: new Date('2025-01-15T10:00:00Z') });
+  if (options.clock) {
+    const start = Date.parse('2025-01-15T10:00:00Z');
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start + 1000);
+  }
   await page.addInitScript(installMock, scenario);
   await page.goto(INDEX);
   await page.waitForFunction(() => window.Vorinth && window.__mock.calls.length > 0);
@@ -54,10 +58,27 @@ async function openPage(browser, scenario, options = {}) {
   return session;
 }
 
+// Registers one browser for the test file: started before the first test
+// and closed after the last. Answers a function that gives the browser.
+function useBrowser() {
+  const { before, after } = require('node:test');
+  let browser = null;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+  });
+  return () => browser;
+}
+
 // Waits until `fn` (run in the page) is truthy; a short bound keeps a
 // failing test quick.
 function until(page, fn, arg) {
   return page.waitForFunction(fn, arg, { timeout: 5000 });
 }
 
-module.exports = { launch, openPage, until, INDEX, WIDTH, HEIGHT };
+// Bound on each test; a test that hangs fails instead of stalling the run.
+const TEST = { timeout: 30000 };
+
+module.exports = { launch, useBrowser, openPage, until, TEST, INDEX, WIDTH, HEIGHT };

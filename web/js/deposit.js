@@ -265,8 +265,16 @@
     byId('deposit-check').addEventListener('click', checkNow);
     byId('deposit-cancel').addEventListener('click', cancel);
     byId('deposit-new').addEventListener('click', reset);
-    // Coming back from the browser is the moment a payment is likely done.
-    window.addEventListener('focus', checkNow);
+    // Coming back from the browser is the moment a payment is likely done:
+    // check at once when the window regains focus after losing it.
+    let away = false;
+    window.addEventListener('blur', function () {
+      away = true;
+    });
+    window.addEventListener('focus', function () {
+      if (away) checkNow();
+      away = false;
+    });
   }
 
   V.deposit = { init: init, drawHealth: drawHealth };
