@@ -14,6 +14,12 @@
 // back unchanged. Comparing two such byte strings bytewise orders them by
 // code point, which is the key order of the canonical form.
 //
+// One sequence has no JSON form of its own: a high surrogate stored directly
+// before a low surrogate is written as the same two escapes as the code
+// point that the pair encodes, so it reads back as that one code point. The
+// reader never produces such a sequence (it combines escaped pairs), only
+// code that builds texts byte by byte can.
+//
 // Objects keep their members in insertion order and hold each key once.
 #ifndef CHAIN_JSON_H_
 #define CHAIN_JSON_H_

@@ -18,7 +18,9 @@
 
 namespace chain {
 
-// Ordinary JSON of `v`. Never fails.
+// Ordinary JSON of `v`. Never fails. The _append form appends to `out`.
+// Recursion follows the nesting of `v` (values read by read_json nest at
+// most kJsonMaxDepth deep).
 std::string write_json(const Json& v);
 void write_json_append(const Json& v, std::string& out);
 
@@ -32,7 +34,14 @@ std::optional<std::string> write_standard_json(const Json& v);
 // ("1e+16", "1.5e-05") outside that range.
 void append_float(double d, std::string& out);
 
-// Appends a text as a quoted, escaped JSON string using only ASCII.
+// Appends a text (generalised UTF-8, see json.h) as a quoted JSON string
+// using only ASCII, escaped as the canonical form escapes it: printable
+// ASCII as itself, except the double quote and the backslash, which get a
+// backslash before them; \b \f \n \r \t; other controls, DEL and U+0080..U+FFFF (lone surrogates
+// included) as
+// "\u" and four lower-case hex digits; above U+FFFF as a surrogate pair of
+// such escapes. A byte that does not begin a well-formed sequence is written
+// as "\ufffd" (U+FFFD), identically by every writer.
 void append_quoted(std::string_view text, std::string& out);
 
 }  // namespace chain
