@@ -1,0 +1,34 @@
+// JSON over HTTP for the endpoints: reading request bodies, writing answers.
+#ifndef LEDGER_SERVER_SERVICE_HTTP_JSON_H_
+#define LEDGER_SERVER_SERVICE_HTTP_JSON_H_
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <string>
+
+#include "chain/json.h"
+#include "service/answer.h"
+
+namespace ledger_server {
+
+// The largest request body accepted, in bytes.
+inline constexpr size_t kMaxBodyBytes = 64 * 1024;
+// The deepest nesting of arrays and objects accepted in a request body.
+inline constexpr size_t kMaxBodyDepth = 32;
+
+// Writes `a` as the response: its status, its body by chain::write_json,
+// the JSON media type.
+void write_answer(httplib::Response& res, const Answer& a);
+
+// Reads the request body as a JSON object into `*out`. On failure returns
+// false and sets `*error` to a 400 answer saying why (not JSON, not an
+// object, too deeply nested).
+bool read_json_object(const httplib::Request& req, chain::Json* out, Answer* error);
+
+// The value of member `key` of the object `body`, or nullptr.
+const chain::Json* member(const chain::Json& body, const char* key);
+
+}  // namespace ledger_server
+
+#endif  // LEDGER_SERVER_SERVICE_HTTP_JSON_H_
