@@ -7,7 +7,8 @@
 //   BM_EvpReusedCtx64   a reused EVP_MD_CTX with a fetched SHA-256 (the
 //                       alternative design of a tick, kept for comparison)
 //
-// After the table the run prints tick / one-shot as a ratio.
+// After the table the run prints tick / one-shot as a ratio, of real and
+// of CPU time.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -62,37 +63,49 @@ void BM_EvpReusedCtx64(benchmark::State& state) {
 }
 BENCHMARK(BM_EvpReusedCtx64);
 
-// Prints the usual table, remembering each benchmark's real time per
-// iteration in nanoseconds, and the ratios at the end.
+// Prints the usual table, remembering each benchmark's real and CPU time per
+// iteration, then the ratios. On a busy machine the CPU-time ratio is the
+// steadier one.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime() *
-                        benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                        benchmark::GetTimeUnitMultiplier(run.time_unit);
-      ns_[run.run_name.function_name] = ns;
+      // Both times are in the run's own unit; the ratios need only one unit.
+      const double to_ns = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                           benchmark::GetTimeUnitMultiplier(run.time_unit);
+      times_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns,
+                                            run.GetAdjustedCPUTime() * to_ns};
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto ratio = [this](const char* a, const char* b, const char* label) {
-      if (ns_.count(a) == 0 || ns_.count(b) == 0 || ns_[b] <= 0) return;
-      std::printf("%-40s %.3f\n", label, ns_[a] / ns_[b]);
-    };
-    ratio("BM_PohTick", "BM_EvpDigest64", "tick / EVP one-shot 64 bytes:");
-    ratio("BM_EvpReusedCtx64", "BM_EvpDigest64", "EVP reused ctx / EVP one-shot:");
-    if (ns_.count("BM_PohTick5000") != 0 && ns_.count("BM_EvpDigest64") != 0) {
-      std::printf("%-40s %.3f\n", "5000 ticks / (5000 x EVP one-shot):",
-                  ns_["BM_PohTick5000"] / (5000 * ns_["BM_EvpDigest64"]));
-    }
+    ratio("BM_PohTick", 1, "BM_EvpDigest64", "tick / EVP one-shot 64 bytes");
+    ratio("BM_PohTick5000", 5000, "BM_EvpDigest64", "5000 ticks / 5000 EVP one-shots");
+    ratio("BM_EvpReusedCtx64", 1, "BM_EvpDigest64", "EVP reused ctx / EVP one-shot");
   }
 
  private:
-  std::map<std::string, double> ns_;
+  struct Times {
+    double real_ns;
+    double cpu_ns;
+  };
+
+  // Prints a / (b_count * b) for real and CPU time, when both were run.
+  void ratio(const char* a, double b_count, const char* b, const char* label) {
+    const auto x = times_.find(a);
+    const auto y = times_.find(b);
+    if (x == times_.end() || y == times_.end() || y->second.real_ns <= 0 || y->second.cpu_ns <= 0) {
+      return;
+    }
+    std::printf("%-34s real %.3f  cpu %.3f\n", label,
+                x->second.real_ns / (b_count * y->second.real_ns),
+                x->second.cpu_ns / (b_count * y->second.cpu_ns));
+  }
+
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace
