@@ -83,7 +83,7 @@ bool poh_ok(const Block& b, size_t i) {
     return ProofOfHistory::verify(b.poh_seed, b.poh_ticks_before, b.poh_log, b.poh_start_hash,
                                   b.poh_end_hash);
   } catch (const MalformedDataError& e) {
-    throw MalformedDataError("block " + std::to_string(i) + ": proof of history: " + e.what());
+    throw MalformedDataError("block " + std::to_string(i) + ": " + e.what());
   }
 }
 
