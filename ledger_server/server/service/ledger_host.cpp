@@ -30,6 +30,9 @@ bool is_operator_mint(const chain::Transaction& t, const std::string& operator_a
 Status LedgerHost::open(const std::string& dir, int64_t ticks, std::unique_ptr<LedgerHost>* out) {
   Status s = prepare_data_dir(dir);
   if (!s.ok()) return s;
+  std::unique_ptr<DataDirLock> lock;
+  s = DataDirLock::acquire(dir, &lock);
+  if (!s.ok()) return s;
   const std::string key_path = data_path(dir, kOperatorKeyFile);
   const std::string db_path = data_path(dir, LedgerStore::kFileName);
   if (path_exists(db_path) && !path_exists(key_path)) {
@@ -63,7 +66,7 @@ Status LedgerHost::open(const std::string& dir, int64_t ticks, std::unique_ptr<L
   s = store->set_meta("ticks", std::to_string(ticks));
   if (!s.ok()) return s;
 
-  out->reset(new LedgerHost(std::move(ledger), std::move(store)));
+  out->reset(new LedgerHost(std::move(lock), std::move(ledger), std::move(store)));
   s = (*out)->restore(db_path);
   if (!s.ok()) out->reset();
   return s;

@@ -8,7 +8,8 @@
 // at any instant loses nothing that was reported done.
 //
 // Opening a data folder:
-//   1. the folder is created (0700) when missing;
+//   1. the folder is created (0700) when missing and locked for this host
+//      (see DataDirLock);
 //   2. operator.key is loaded, or created on the first start (refused when a
 //      ledger.db exists without it: a new key could not load that chain);
 //   3. ledger.db is opened; an empty one gets the genesis block of a new
@@ -34,6 +35,7 @@
 #include "chain/blockchain.h"
 #include "chain/json.h"
 #include "chain/transaction.h"
+#include "store/data_dir.h"
 #include "store/ledger_store.h"
 #include "store/status.h"
 
@@ -87,12 +89,14 @@ class LedgerHost {
   }
 
  private:
-  LedgerHost(chain::Blockchain ledger, std::unique_ptr<LedgerStore> store)
-      : ledger_(std::move(ledger)), store_(std::move(store)) {}
+  LedgerHost(std::unique_ptr<DataDirLock> lock, chain::Blockchain ledger,
+             std::unique_ptr<LedgerStore> store)
+      : lock_(std::move(lock)), ledger_(std::move(ledger)), store_(std::move(store)) {}
   Status restore(const std::string& dir);
   template <class Admit>
   Admission submit(Admit&& admit);
 
+  std::unique_ptr<DataDirLock> lock_;
   std::mutex mu_;
   chain::Blockchain ledger_;
   std::unique_ptr<LedgerStore> store_;

@@ -172,8 +172,8 @@ void add_ledger_routes(httplib::Server& server, ServiceApp& app) {
   server.Get("/info", [&app](const httplib::Request&, httplib::Response& res) {
     write_answer(res, info(app));
   });
-  server.Get(R"(/next-nonce/([^/]*))", account_handler(app, next_nonce));
-  server.Get(R"(/api/state/([^/]*))", account_handler(app, state));
+  server.Get(R"(/next-nonce/([^/]+))", account_handler(app, next_nonce));
+  server.Get(R"(/api/state/([^/]+))", account_handler(app, state));
   server.Post("/tx", object_handler(app, submit_transfer));
   server.Post("/api/withdraw", object_handler(app, withdraw));
   server.Get("/api/stripe/health", [&app](const httplib::Request&, httplib::Response& res) {

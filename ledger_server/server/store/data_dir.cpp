@@ -1,7 +1,10 @@
 // The data folder and its operator key; see data_dir.h.
 #include "store/data_dir.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +25,22 @@ bool path_exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+Status DataDirLock::acquire(const std::string& dir, std::unique_ptr<DataDirLock>* out) {
+  const std::string path = data_path(dir, kLockFile);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Status::Error("cannot open " + path + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return Status::Error(dir + " is in use by another ledger server");
+    return Status::Error("cannot lock " + path + ": " + std::strerror(err));
+  }
+  out->reset(new DataDirLock(fd));
+  return Status::Ok();
+}
+
+DataDirLock::~DataDirLock() { ::close(fd_); }
 
 Status prepare_data_dir(const std::string& dir) {
   if (dir.empty()) return Status::Error("the data folder name is empty");

@@ -5,6 +5,7 @@
 #ifndef LEDGER_SERVER_STORE_DATA_DIR_H_
 #define LEDGER_SERVER_STORE_DATA_DIR_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,25 @@
 namespace ledger_server {
 
 inline constexpr const char* kOperatorKeyFile = "operator.key";
+inline constexpr const char* kLockFile = "ledger.lock";
+
+// An exclusive advisory lock (flock) on `dir`/ledger.lock, held while the
+// object lives, so that one process at a time writes a data folder: two
+// servers on one folder would each take the other's blocks for their own.
+class DataDirLock {
+ public:
+  // Creates the lock file when missing and locks it without waiting. Fails
+  // when another holder has it ("in use by another ledger server") or the
+  // file cannot be opened.
+  static Status acquire(const std::string& dir, std::unique_ptr<DataDirLock>* out);
+  ~DataDirLock();
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+
+ private:
+  explicit DataDirLock(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 // `dir` joined with `name` by one "/".
 std::string data_path(const std::string& dir, const std::string& name);
