@@ -27,6 +27,8 @@ function launch() {
 // timers and Date are fake and stand still until the test advances them.
 async function openPage(browser, scenario, options = {}) {
   const context = await browser.newContext({ viewport: { width: WIDTH, height: HEIGHT }, reducedMotion: 'reduce' });
+  // Actions that cannot happen fail fast rather than at the test's bound.
+  context.setDefaultTimeout(5000);
   const page = await context.newPage();
   const problems = [];
   const requests = [];
@@ -40,9 +42,11 @@ async function openPage(browser, scenario, options = {}) {
     await page.clock.install({ time: start });
     await page.clock.pauseAt(start + 1000);
   }
-  await page.addInitScript(installMock, scenario);
+  // `noApi: true` opens the page as if the bridge were missing.
+  if (!options.noApi) await page.addInitScript(installMock, scenario);
   await page.goto(INDEX);
-  await page.waitForFunction(() => window.Vorinth && window.__mock.calls.length > 0);
+  if (options.noApi) await page.waitForFunction(() => window.Vorinth && window.Vorinth.store);
+  else await page.waitForFunction(() => window.Vorinth && window.__mock.calls.length > 0);
   const session = {
     page,
     problems,

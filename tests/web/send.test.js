@@ -188,7 +188,7 @@ const FORM_CHECKS = [
   { to: fx.ALICE, amount: '0', error: /greater than zero/, focus: 'send-amount' },
   { to: fx.ALICE, amount: '-5', error: /as a number/, focus: 'send-amount' },
   { to: fx.ALICE, amount: 'abc', error: /as a number/, focus: 'send-amount' },
-  { to: fx.ALICE, amount: '1,5', error: /Use a point/, focus: 'send-amount' },
+  { to: fx.ALICE, amount: '1,5', error: /Leave out commas/, focus: 'send-amount' },
   { to: fx.ALICE, amount: '0.123456789', error: /at most 8 decimal places/, focus: 'send-amount' },
   { to: fx.ALICE, amount: '1e400', error: /as a number/, focus: 'send-amount' },
 ];

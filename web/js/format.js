@@ -22,21 +22,54 @@
     return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   }
 
-  // Text of an amount of coins: rounded to at most 8 decimals by decimal
-  // rounding of the exact value (so 0.1 + 0.2 reads "0.3"), trailing zeros
-  // dropped, thousands grouped, a true minus sign for negatives. Amounts too
-  // large for fixed notation use exponent notation; NaN, the infinities and
-  // values that are not numbers give a dash.
+  // Integer and fraction digits of a finite, non-negative number, from the
+  // shortest text that reads back as the same number. Starting from those
+  // digits (not from the exact binary value) keeps noise such as the
+  // trailing ...04 of 0.1 + 0.2 or the ...886 of 123456789012.12345678 out.
+  function decimalDigits(a) {
+    const parts = a.toExponential().split('e');
+    const digits = parts[0].replace('.', '');
+    const point = Number(parts[1]) + 1; // digits before the decimal point
+    if (point <= 0) return ['0', '0'.repeat(-point) + digits];
+    if (point >= digits.length) return [digits + '0'.repeat(point - digits.length), ''];
+    return [digits.slice(0, point), digits.slice(point)];
+  }
+
+  // Adds one to a run of decimal digits: "129" gives "130", "99" gives "100".
+  function increment(digits) {
+    const d = digits.split('');
+    let i = d.length - 1;
+    while (i >= 0 && d[i] === '9') d[i--] = '0';
+    if (i < 0) d.unshift('1');
+    else d[i] = String(Number(d[i]) + 1);
+    return d.join('');
+  }
+
+  // Rounds integer and fraction digits to `places` decimals, halves up.
+  function roundDigits(int, frac, places) {
+    if (frac.length <= places) return [int, frac];
+    let kept = int + frac.slice(0, places);
+    if (frac.charAt(places) >= '5') kept = increment(kept);
+    const cut = kept.length - places;
+    return [kept.slice(0, cut), kept.slice(cut)];
+  }
+
+  // Text of an amount of coins: rounded to at most 8 decimals, trailing
+  // zeros dropped, thousands grouped, a true minus sign for negatives
+  // (so 0.1 + 0.2 reads "0.3"). Amounts of 1e21 and more use exponent
+  // notation; NaN, the infinities and values that are not numbers give a
+  // dash.
   function formatAmount(x) {
     const n = toNumber(x);
     if (!Number.isFinite(n)) return DASH;
     const a = Math.abs(n);
     let text;
     if (a < 1e21) {
-      const fixed = a.toFixed(DECIMALS);
-      const dot = fixed.indexOf('.');
-      const frac = fixed.slice(dot + 1).replace(/0+$/, '');
-      text = groupDigits(fixed.slice(0, dot)) + (frac ? '.' + frac : '');
+      const split = decimalDigits(a);
+      const rounded = roundDigits(split[0], split[1], DECIMALS);
+      const int = rounded[0].replace(/^0+(?=\d)/, '');
+      const frac = rounded[1].replace(/0+$/, '');
+      text = groupDigits(int) + (frac ? '.' + frac : '');
     } else {
       text = a.toExponential().replace('e+', 'e');
     }
@@ -59,8 +92,8 @@
   function parseAmountInput(text) {
     const s = typeof text === 'string' ? text.trim() : '';
     if (s === '') return { ok: false, reason: 'Enter an amount.' };
-    if (/^\d+,\d+$/.test(s)) {
-      return { ok: false, reason: 'Use a point for decimals, for example 12.5.' };
+    if (s.indexOf(',') >= 0) {
+      return { ok: false, reason: 'Leave out commas and use a point for decimals, for example 1000 or 12.5.' };
     }
     if (!/^(\d+\.?\d*|\.\d+)$/.test(s)) {
       return { ok: false, reason: 'Enter the amount as a number, for example 12.5.' };

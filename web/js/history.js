@@ -51,6 +51,7 @@
     const words = WORDS[direction];
     const item = el('li', 'tx tx-' + direction + (isPending ? ' tx-pending' : ''));
     const box = el('details');
+    box.dataset.txid = (isPending ? 'pending:' : '') + fmt.clip(tx.txid, 100);
     const summary = el('summary', 'tx-row');
 
     const glyph = el('span', 'tx-glyph', words.glyph);
@@ -102,6 +103,15 @@
       });
   }
 
+  // Text that changes exactly when the drawn entries would change.
+  function contentKey(state, me) {
+    try {
+      return JSON.stringify([me, state.history, state.pending]);
+    } catch (e) {
+      return String(Math.random());
+    }
+  }
+
   let lastKey = null;
   function draw(s) {
     const list = byId('history-list');
@@ -113,9 +123,13 @@
       else setText(note, 'History is unavailable until the server answers.');
       return;
     }
-    // Redraw only when the answer changed, so open entries stay open.
-    if (lastKey !== s.state || list.childElementCount === 0) {
-      lastKey = s.state;
+    // Redraw only when the entries changed; entries that were open stay open.
+    const key = contentKey(s.state, s.address);
+    if (key !== lastKey || list.childElementCount === 0) {
+      lastKey = key;
+      const open = new Set(Array.from(list.querySelectorAll('details[open]')).map(function (d) {
+        return d.dataset.txid;
+      }));
       const objects = function (x) {
         return Array.isArray(x) ? x.filter(bridge.isObject) : [];
       };
@@ -128,7 +142,10 @@
         return [tx, false];
       })).slice(0, MAX_ENTRIES);
       all.forEach(function (pair) {
-        list.appendChild(entry(pair[0], s.address, pair[1]));
+        const item = entry(pair[0], s.address, pair[1]);
+        const details = item.querySelector('details');
+        if (open.has(details.dataset.txid)) details.open = true;
+        list.appendChild(item);
       });
       if (all.length === 0) {
         const empty = el('li', 'tx-empty', 'No transactions yet. Deposits, payments and withdrawals appear here.');
