@@ -95,7 +95,8 @@ TEST(WalletTest, PrivateHexRoundTripsAndCopiesKeepTheKey) {
   Wallet assigned;
   assigned = original;
   EXPECT_EQ(assigned.address(), original.address());
-  assigned = assigned;  // self-assignment keeps the key
+  const Wallet& alias = assigned;
+  assigned = alias;  // self-assignment keeps the key
   EXPECT_EQ(assigned.address(), original.address());
 }
 
