@@ -5,11 +5,11 @@
 
 #include "api.h"
 #include "arguments.h"
-#include "wallet_build_settings.h"
 #include "chain/json_writer.h"
 #include "qr_svg.h"
 #include "url_opener.h"
 #include "version_order.h"
+#include "wallet_build_settings.h"
 
 namespace wallet {
 namespace {

@@ -50,7 +50,7 @@ std::string qr_svg(const std::string& data) {
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + extent +
          "\" height=\"" + extent + "\" viewBox=\"0 0 " + extent + " " + extent + "\">";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>";
-  svg += "<path d=\"" + path + "\" fill=\"#000000\"/>";
+  svg += "<path d=\"" + path + "\" fill=\"#000000\" shape-rendering=\"crispEdges\"/>";
   svg += "</svg>\n";
   return svg;
 }
