@@ -25,7 +25,7 @@ test('an online account shows balance, pending change, address, QR code and serv
     assert.equal(await s.text('#address-short'), '3f9a1c2b\u2026b5c6d7e8');
     assert.equal(await s.text('#server-url'), fx.SERVER);
     assert.equal(await s.text('#server-status'), 'Online');
-    assert.equal(await s.text('#server-height'), '9');
+    assert.equal(await s.page.textContent('#server-height'), '9');
     assert.equal(await s.page.locator('#server-message').isHidden(), true);
     await until(s.page, () => document.querySelector('#qr-tile svg'));
     assert.equal(await s.page.getAttribute('#qr-tile svg', 'aria-label'), 'QR code of your address');

@@ -89,12 +89,14 @@ test('every view fits the 452 by 812 window without scrolling', TEST, async () =
       return {
         doc: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
         view: [view.scrollHeight, view.clientHeight],
+        wide: view.scrollWidth > view.clientWidth,
       };
     });
     const check = async (what) => {
       const m = await measure();
       assert.deepEqual(m.doc, [452, 812], `${what}: the window never scrolls`);
       assert.ok(m.view[0] <= m.view[1], `${what}: content ${m.view[0]} fits in ${m.view[1]}`);
+      assert.equal(m.wide, false, `${what}: nothing sticks out sideways`);
     };
     for (const v of VIEWS) {
       await s.page.click(`#tab-${v}`);
@@ -119,6 +121,13 @@ test('every view fits the 452 by 812 window without scrolling', TEST, async () =
     await s.page.click('#deposit-start');
     await until(s.page, () => !document.getElementById('deposit-session').hidden);
     await check('deposit waiting');
+    await s.page.click('#tab-account');
+    await s.page.click('#address-toggle');
+    await check('account with the full address');
+    await s.set('state', { answer: { ok: false, error: 'x'.repeat(400) } });
+    await s.page.click('#server-retry');
+    await until(s.page, () => document.getElementById('conn-text').textContent === 'Server problem');
+    await check('account with a server problem');
   } finally {
     await s.close();
   }

@@ -133,7 +133,7 @@
 
     const message = byId('server-message');
     if (s.status === 'offline') {
-      setText(message, 'The server cannot be reached. The wallet keeps trying every 15 seconds; you can also refresh now.');
+      setText(message, 'The server cannot be reached. The wallet tries again every 15 seconds.');
       show(message, true);
     } else if (s.status === 'error') {
       setText(message, s.message);
@@ -165,6 +165,8 @@
       button.setAttribute('aria-expanded', open ? 'true' : 'false');
       setText(button, open ? 'Hide full' : 'Show full');
       show(byId('address-full'), open);
+      show(byId('address-short'), !open);
+      show(byId('address-note'), !open);
     });
     byId('address-copy').addEventListener('click', function () {
       const full = byId('address-full');

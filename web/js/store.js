@@ -76,7 +76,7 @@
             store.message = 'The server cannot be reached.';
           } else if (bridge.isObject(answer)) {
             store.status = 'error';
-            store.message = 'The server answered: ' + bridge.answerError(answer) + '.';
+            store.message = 'The server answered: ' + V.format.clip(bridge.answerError(answer), 120) + '.';
           } else {
             store.status = 'error';
             store.message = 'The server gave an answer the wallet does not understand.';
