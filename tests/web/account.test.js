@@ -176,6 +176,25 @@ test('the state refreshes on its own every 15 seconds, without overlapping calls
   }
 });
 
+test('while the window is hidden the timer rests; showing it again refreshes at once', TEST, async () => {
+  const s = await openPage(browser(), fx.scenario(), { clock: true });
+  try {
+    await online(s.page);
+    const count = async () => (await s.calls('state')).length;
+    const setHidden = (hidden) => s.page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await s.page.clock.runFor(60000);
+    assert.equal(await count(), 1);
+    await setHidden(false);
+    await until(s.page, () => window.__mock.callsOf('state').length === 2);
+  } finally {
+    await s.close();
+  }
+});
+
 test('a hostile QR drawing is reduced to plain shapes', TEST, async () => {
   const svg = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 10 10" ' +
     'onload="window.__pwned=1" style="fill:red">' +

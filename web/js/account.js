@@ -79,6 +79,7 @@
     setText(amountNode, text);
     amountNode.classList.toggle('balance-long', text.length > 13);
     amountNode.classList.toggle('balance-huge', text.length > 20);
+    amountNode.classList.toggle('balance-unknown', text === fmt.DASH);
 
     let note;
     const when = s.updatedAt ? fmt.formatClock(s.updatedAt) : '';

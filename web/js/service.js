@@ -93,7 +93,9 @@
     byId('update-dismiss').addEventListener('click', function () {
       bannerDismissed = true;
       show(byId('update-banner'), false);
-      byId('tab-account').focus();
+      // Focus would be lost with the banner; the current section's tab takes it.
+      const tab = document.querySelector('[role="tab"][aria-selected="true"]');
+      if (tab) tab.focus();
     });
     byId('health-check').addEventListener('click', checkHealth);
   }
