@@ -95,12 +95,23 @@ test('typed amounts are read strictly, with a reason for each refusal', TEST, as
   try {
     const got = await s.page.evaluate((cases) => cases.map(([t]) => window.Vorinth.format.parseAmountInput(t)), TYPED);
     TYPED.forEach(([typed, expect], i) => {
-      if (typeof expect === 'number') assert.deepEqual(got[i], { ok: true, value: expect }, typed);
+      if (typeof expect === 'number') assert.deepEqual(got[i], { ok: true, value: expect, exact: true }, typed);
       else {
         assert.equal(got[i].ok, false, typed);
         assert.ok(got[i].reason.startsWith(expect), `${typed}: ${got[i].reason}`);
       }
     });
+  } finally {
+    await s.close();
+  }
+});
+
+test('an amount too long for a number is flagged as not exact', TEST, async () => {
+  const s = await openPage(browser(), fx.scenario());
+  try {
+    const got = await s.page.evaluate((texts) => texts.map((t) => window.Vorinth.format.parseAmountInput(t).exact),
+      ['12345678901234567890', '9007199254740993', '0012.50000000', '123456789012.12345678']);
+    assert.deepEqual(got, [false, false, true, false]);
   } finally {
     await s.close();
   }

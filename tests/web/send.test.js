@@ -228,6 +228,18 @@ test('an address of the wrong form is a warning only: the payment can still be c
   }
 });
 
+test('an amount that a number cannot hold exactly is pointed out with the amount that will be sent', TEST,
+  async () => {
+    const s = await openSend();
+    try {
+      await fillAndReview(s, fx.ALICE, '12345678901234567890', '');
+      assert.equal(await s.text('#send-confirm-amount'), '12,345,678,901,234,567,000 VRN');
+      assert.match(await s.text('#send-confirm-warning'), /cannot be kept to every digit typed; 12,345,678,901,234,567,000 VRN will be sent/);
+    } finally {
+      await s.close();
+    }
+  });
+
 test('sending to one\'s own address is pointed out', TEST, async () => {
   const s = await openSend();
   try {

@@ -86,8 +86,23 @@
     return body;
   }
 
+  // True when the typed decimal text and the number it became are the same
+  // amount; false when the number had to round (very long amounts).
+  function sameDecimal(text, value) {
+    const strip = function (t) {
+      const dot = t.indexOf('.');
+      let int = dot < 0 ? t : t.slice(0, dot);
+      let frac = dot < 0 ? '' : t.slice(dot + 1);
+      int = int.replace(/^0+(?=\d)/, '') || '0';
+      frac = frac.replace(/0+$/, '');
+      return frac ? int + '.' + frac : int;
+    };
+    return strip(text) === formatAmount(value).replace(/,/g, '');
+  }
+
   // Reads an amount typed by a person. Accepts digits with at most one
-  // decimal point and at most 8 decimals. Answers {ok: true, value} or
+  // decimal point and at most 8 decimals. Answers {ok: true, value, exact}
+  // (exact is false when the number could not hold every typed digit) or
   // {ok: false, reason} with a sentence to show beside the field.
   function parseAmountInput(text) {
     const s = typeof text === 'string' ? text.trim() : '';
@@ -105,7 +120,7 @@
     const value = Number(s);
     if (!Number.isFinite(value)) return { ok: false, reason: 'That amount is too large.' };
     if (value <= 0) return { ok: false, reason: 'The amount must be greater than zero.' };
-    return { ok: true, value: value };
+    return { ok: true, value: value, exact: sameDecimal(s, value) };
   }
 
   // True for text that has the form of an account address: 64 hex digits.

@@ -73,6 +73,10 @@
     if (store.address && to.toLowerCase() === store.address.toLowerCase()) {
       warnings.push('This is your own address.');
     }
+    if (!amount.exact) {
+      warnings.push('The amount cannot be kept to every digit typed; ' + fmt.formatAmount(amount.value) +
+        ' VRN will be sent.');
+    }
     const balance = store.balance();
     if (Number.isFinite(balance) && amount.value > balance) {
       warnings.push('This is more than your last known balance of ' + fmt.formatAmount(balance) +

@@ -47,10 +47,17 @@
     setText(byId('withdraw-confirm-method'), pending.methodLabel);
     const balance = store.balance();
     const warning = byId('withdraw-confirm-warning');
-    const over = Number.isFinite(balance) && amount.value > balance;
-    setText(warning, over ? 'This is more than your last known balance of ' + fmt.formatAmount(balance) +
-      ' VRN; the server will likely refuse it.' : '');
-    show(warning, over);
+    const warnings = [];
+    if (!amount.exact) {
+      warnings.push('The amount cannot be kept to every digit typed; ' + fmt.formatAmount(amount.value) +
+        ' VRN will be withdrawn.');
+    }
+    if (Number.isFinite(balance) && amount.value > balance) {
+      warnings.push('This is more than your last known balance of ' + fmt.formatAmount(balance) +
+        ' VRN; the server will likely refuse it.');
+    }
+    setText(warning, warnings.join(' '));
+    show(warning, warnings.length > 0);
 
     show(byId('withdraw-result'), false);
     show(byId('withdraw-form'), false);
