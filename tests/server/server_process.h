@@ -70,9 +70,12 @@ class ServerProcess {
       if (n <= 0) return 0;
       line.append(buf, static_cast<size_t>(n));
     }
-    const std::string prefix = "ledger_server listening on http://127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) return 0;
-    return std::stoi(line.substr(prefix.size()));
+    for (const char* scheme : {"http", "https"}) {
+      const std::string prefix =
+          std::string("ledger_server listening on ") + scheme + "://127.0.0.1:";
+      if (line.rfind(prefix, 0) == 0) return std::stoi(line.substr(prefix.size()));
+    }
+    return 0;
   }
 
   // Sends `sig` and waits for the process; returns its wait status.
