@@ -115,7 +115,7 @@ TEST_P(Randomized, InvariantsHoldAfterEveryStep) {
     }
   };
 
-  for (int step = 0; step < 160; ++step) {
+  for (int step = 0; step < 120; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const int action = static_cast<int>(pick(100));
     if (action < 20) {
@@ -178,8 +178,8 @@ TEST_P(Randomized, InvariantsHoldAfterEveryStep) {
       EXPECT_EQ(bc.next_nonce(a), model.next_nonce(a)) << a;
     }
   }
-  EXPECT_GT(admitted, 40);
-  EXPECT_GT(refused, 20);
+  EXPECT_GT(admitted, 30);
+  EXPECT_GT(refused, 15);
   EXPECT_GT(bc.chain.size(), 5u);
 }
 

@@ -39,7 +39,7 @@ void walk_sealed(const std::vector<Block>& chain, Fn&& fn) {
   for (size_t i = 0; i < chain.size(); ++i) {
     const JsonArray& txs = transactions_of(chain[i], i);
     for (size_t j = 0; j < txs.size(); ++j) {
-      TxView v = TxView::read(txs[j], i, j);
+      TxView v = TxView::read_core(txs[j], i, j);
       const Json& a = *v.amount;
       double amount;
       if (a.is_float()) {

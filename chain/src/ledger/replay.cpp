@@ -124,11 +124,12 @@ double Blockchain::circulating() const {
         throw MalformedDataError("block " + std::to_string(i) + ": transaction " +
                                  std::to_string(j) + ": not an object");
       }
-      const Json* kind = d.find("kind");
+      const JsonObject& o = d.as_object();
+      const Json* kind = ledger::member_at(o, 5, "kind");
       if (kind == nullptr) continue;
       ledger::TxKind k = ledger::classify_kind(*kind);
       if (k == TxKind::kOther) continue;
-      const Json* a = d.find("amount");
+      const Json* a = ledger::member_at(o, 2, "amount");
       if (a == nullptr) {
         throw MalformedDataError("block " + std::to_string(i) + ": transaction " +
                                  std::to_string(j) + ": missing \"amount\"");
