@@ -87,8 +87,9 @@ Transaction Blockchain::add_transfer(const Transaction& t) {
   std::optional<bool> follows = ledger::follows(f.last_nonce, t.nonce);
   if (!follows || !*follows) wrong_nonce(expected);
 
+  // `t` may itself be a mempool record; return the appended copy.
   mempool.push_back(t);
-  return t;
+  return mempool.back();
 }
 
 Transaction Blockchain::operator_mint(const Json& address, const Json& amount, const Json& memo) {
@@ -111,8 +112,9 @@ Transaction Blockchain::operator_burn(const Transaction& holder_tx) {
   int64_t expected = expected_for(f, sender);
   if (!ledger::equals_integer(t.nonce, expected)) wrong_nonce(expected);
 
+  // `t` may itself be a mempool record; return the appended copy.
   mempool.push_back(t);
-  return t;
+  return mempool.back();
 }
 
 }  // namespace chain
