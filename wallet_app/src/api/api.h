@@ -12,12 +12,16 @@
 // Empty values: a JSON value is empty when it is null, false, a number equal
 // to zero, the empty text, an empty array or an empty object. Operations
 // that read members treat an empty argument as an empty object and fail the
-// call (CallFailed) for a non-empty argument that is not an object.
+// call (CallFailed) for a non-empty argument that is not an object. Those
+// whose argument is required (send, the deposit operations, withdraw,
+// open_url) also fail the call when `arg` is nullptr.
 //
 // Server exchanges go through ServerClient (server_client.h); "server
 // unreachable" below means a transport failure there.
 #ifndef WALLET_API_API_H_
 #define WALLET_API_API_H_
+
+#include <optional>
 
 #include "call_failed.h"
 #include "chain/json.h"
@@ -80,9 +84,14 @@ class Api {
   // unreachable". Ignores `arg`.
   Json health(const Json* arg) const;
 
-  // {"current", "latest", "update_available", "download_url"} from "/info"
-  // (see api_service.cpp); the default answer when the server is
-  // unreachable. Ignores `arg`. CallFailed when the answer is not an object.
+  // GET "/info" and answer, in this order: "current" (APP_VERSION),
+  // "latest" (the answer's "latest_app_version" in text form: a text as it
+  // is, any other value as its JSON text; APP_VERSION when empty),
+  // "update_available" (_version_gt(latest, APP_VERSION), version_order.h)
+  // and "download_url" (the answer's "download_url" unchanged, or the
+  // built-in DOWNLOAD_URL when empty). When the server is unreachable the
+  // answer keeps those defaults. Ignores `arg`. CallFailed when the answer
+  // is not an object.
   Json version(const Json* arg) const;
 
   // {"ok": true, "svg": a QR code of "data" (the wallet's address when
