@@ -39,6 +39,8 @@ namespace {
 constexpr size_t kWorkers = 8;
 constexpr std::string_view kTitlePrefix = "vorinth-test-result:";
 constexpr const char* kRefused = "refused: the bridge answers only the wallet page";
+// How often a crashed page is loaded again before the window stays blank.
+constexpr int kMaxPageRestarts = 3;
 
 struct Shell {
   WindowSpec spec;
@@ -46,6 +48,8 @@ struct Shell {
   std::string token;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::string index_uri;
+  int restarts = 0;
   CallPool pool{kWorkers};
 };
 
@@ -165,6 +169,16 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 
 gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
 
+// The page's process ended (a crash, or too much memory): show the page
+// again, a few times at most.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer data) {
+  Shell* shell = static_cast<Shell*>(data);
+  if (shell->restarts++ < kMaxPageRestarts) {
+    webkit_web_view_load_uri(view, shell->index_uri.c_str());
+  }
+}
+
 gboolean close_window(gpointer data) {
   gtk_window_close(GTK_WINDOW(data));
   return G_SOURCE_REMOVE;
@@ -226,6 +240,7 @@ bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& err
   shell.spec = spec;
   shell.handler = std::move(handler);
   shell.token = new_bridge_token();
+  shell.index_uri = index_uri;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content,
@@ -253,6 +268,8 @@ bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& err
   g_signal_connect(shell.view, "permission-request", G_CALLBACK(on_permission_request), &shell);
   g_signal_connect(shell.view, "context-menu", G_CALLBACK(on_context_menu), &shell);
   g_signal_connect(shell.view, "enter-fullscreen", G_CALLBACK(refuse), &shell);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   &shell);
   if (spec.report_title)
     g_signal_connect(shell.view, "notify::title", G_CALLBACK(on_title), &shell);
 
