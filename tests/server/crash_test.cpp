@@ -33,9 +33,7 @@ class CrashTest : public ::testing::Test {
  protected:
   // Writing to a connection that the killed server dropped must fail the
   // write, not end the test with SIGPIPE.
-  CrashTest() : data_(tmp_.sub("data")), log_(tmp_.sub("server.log")) {
-    signal(SIGPIPE, SIG_IGN);
-  }
+  CrashTest() : data_(tmp_.sub("data")), log_(tmp_.sub("server.log")) { signal(SIGPIPE, SIG_IGN); }
 
   std::unique_ptr<ServerProcess> start() {
     auto p = std::make_unique<ServerProcess>(

@@ -1,5 +1,6 @@
 // The ledger's endpoints: /info, /next-nonce, /tx, /api/state,
 // /api/withdraw and /api/stripe/health. See service_app.h.
+#include <optional>
 #include <string>
 #include <utility>
 
