@@ -230,6 +230,21 @@ TEST(JsonReaderTest, NestingIsBounded) {
   EXPECT_TRUE(read_json("1", 0).ok());
 }
 
+TEST(JsonReaderTest, LargeEarlierValuesDoNotInflateLaterOnes) {
+  // Vectors are reserved from the shape of the previous value at the same
+  // depth; a small value after a large one is trimmed back.
+  std::string text = "[[";
+  for (int i = 0; i < 40; ++i) text += std::to_string(i) + ",";
+  text += "40],[1],[2,3]]";
+  const Json v = read_ok(text);
+  const JsonArray& outer = v.as_array();
+  ASSERT_EQ(outer.size(), 3u);
+  EXPECT_EQ(outer[0].as_array().size(), 41u);
+  EXPECT_TRUE(identical(outer[1], Json(JsonArray{1})));
+  EXPECT_LE(outer[1].as_array().capacity(), 6u);
+  EXPECT_TRUE(identical(outer[2], Json(JsonArray{2, 3})));
+}
+
 TEST(JsonReaderTest, MalformedTextGivesOneLineErrorWithOffset) {
   struct Case {
     std::string text;

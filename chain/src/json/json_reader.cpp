@@ -199,12 +199,9 @@ class Reader {
       case '[':
         if (depth >= max_depth_) return fail(p_, "arrays and objects nested too deeply");
         return read_array(out, depth + 1);
-      case '"': {
-        std::string s;
-        if (!read_string(s)) return false;
-        out = Json(std::move(s));
-        return true;
-      }
+      case '"':
+        out = Json(std::string());
+        return read_string(out.as_string());
       case 't':
         if (!take_word("true")) return fail(p_, "invalid literal");
         out = Json(true);
@@ -238,6 +235,12 @@ class Reader {
     }
   }
 
+  // Arrays and objects are built in place: every element, and every
+  // member's key and value, is read straight into its slot, so nothing is
+  // moved. Each vector is reserved for as many entries as the last array or
+  // object at the same depth had (ledger files repeat shapes; at most
+  // kMaxHint) and trimmed when that guess was far too large, so memory stays
+  // within about twice what the entries need.
   bool read_array(Json& out, size_t depth) {
     ++p_;  // '['
     out = Json(JsonArray{});
@@ -247,6 +250,9 @@ class Reader {
       ++p_;
       return true;
     }
+    size_t& hint = array_hints_[std::min(depth, kHintDepths - 1)];
+    const size_t reserved = hint;
+    array.reserve(reserved);
     for (;;) {
       array.emplace_back();
       if (!read_value(array.back(), depth)) return false;
@@ -257,11 +263,15 @@ class Reader {
         skip_space();
       } else if (*p_ == ']') {
         ++p_;
-        return true;
+        break;
       } else {
         return fail(p_, "expected ',' or ']'");
       }
     }
+    const size_t n = array.size();
+    hint = std::min(n, kMaxHint);
+    if (reserved > 2 * n + 4) array.shrink_to_fit();
+    return true;
   }
 
   bool read_object(Json& out, size_t depth) {
@@ -273,16 +283,19 @@ class Reader {
       ++p_;
       return true;
     }
+    size_t& hint = object_hints_[std::min(depth, kHintDepths - 1)];
+    const size_t reserved = hint;
+    object.reserve(reserved);
     for (;;) {
       if (p_ == end_ || *p_ != '"') return fail(p_, "expected a member name");
-      std::string key;
-      if (!read_string(key)) return false;
+      object.append_unique(std::string(), Json());
+      JsonObject::Member& member = *(object.end() - 1);
+      if (!read_string(member.first)) return false;
       skip_space();
       if (p_ == end_ || *p_ != ':') return fail(p_, "expected ':'");
       ++p_;
       skip_space();
-      object.append_unique(std::move(key), Json());
-      if (!read_value((object.end() - 1)->second, depth)) return false;
+      if (!read_value(member.second, depth)) return false;
       skip_space();
       if (p_ == end_) return fail(p_, "expected ',' or '}'");
       if (*p_ == ',') {
@@ -294,6 +307,14 @@ class Reader {
       } else {
         return fail(p_, "expected ',' or '}'");
       }
+    }
+    const size_t n = object.size();
+    hint = std::min(n, kMaxHint);
+    if (reserved > 2 * n + 4) {
+      JsonObject exact;
+      exact.reserve(n);
+      for (auto& m : object) exact.append_unique(std::move(m.first), std::move(m.second));
+      object = std::move(exact);
     }
     remove_repeated_keys(object);
     return true;
@@ -443,6 +464,12 @@ class Reader {
   const uchar* const end_;
   const size_t max_depth_;
   std::string error_;
+  // Entry counts of the last object and array read at each depth (deeper
+  // ones share the last slot), each at most kMaxHint.
+  static constexpr size_t kHintDepths = 32;
+  static constexpr size_t kMaxHint = 32;
+  size_t object_hints_[kHintDepths] = {};
+  size_t array_hints_[kHintDepths] = {};
 };
 
 }  // namespace

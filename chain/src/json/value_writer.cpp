@@ -119,9 +119,49 @@ class ValueWriter {
   std::vector<const JsonObject::Member*> order_;
 };
 
+// A quick estimate of the written size, for reserving the output up front
+// so that large values are not regrown and copied several times. Texts
+// count their bytes (exact unless escaped), numbers a generous 20; long
+// arrays measure their first kSampled elements and extrapolate, so the
+// estimate costs little next to the writing itself. Only speed depends on
+// it.
+constexpr size_t kSampled = 16;
+
+size_t estimate_size(const Json& v, size_t separator) {
+  switch (v.kind()) {
+    case Json::Kind::kNull:
+    case Json::Kind::kBool:
+      return 5;
+    case Json::Kind::kInt:
+    case Json::Kind::kFloat:
+      return 20;
+    case Json::Kind::kString:
+      return v.as_string().size() + 2;
+    case Json::Kind::kArray: {
+      const JsonArray& a = v.as_array();
+      const size_t sampled = std::min(a.size(), kSampled);
+      size_t n = 0;
+      for (size_t i = 0; i < sampled; ++i) n += estimate_size(a[i], separator) + separator;
+      if (sampled < a.size()) n = n / sampled * a.size();
+      return n + 2;
+    }
+    case Json::Kind::kObject: {
+      size_t n = 2;
+      for (const auto& m : v.as_object()) {
+        n += m.first.size() + 3 + 2 * separator + estimate_size(m.second, separator);
+      }
+      return n;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool write_value(const Json& v, const WriteStyle& style, std::string& out) {
+  if (v.is_array() || v.is_object()) {
+    out.reserve(out.size() + estimate_size(v, style.canonical ? 2 : 1));
+  }
   return ValueWriter(style, out).write(v);
 }
 
