@@ -8,7 +8,7 @@
 // available) and ends the program with status 1 before any window opens.
 //
 // Environment read besides the start-up's own variables:
-//   VORINTH_TEST_REPORT_TITLE=1  testing aid, see WindowSpec::report_title.
+//   VORINTH_TEST_REPORT_TITLE=1  testing aid, see WindowSettings::report_title.
 //   VORINTH_DEVTOOLS=1           debug builds only: enables the inspector.
 
 #include <cstdlib>
@@ -38,16 +38,16 @@ int main() {
     StartupEnv env = StartupEnv::from_process();
     Started started = run_startup(env);
 
-    WindowSpec spec;
-    spec.index_path = started.constants.INDEX;
-    spec.report_title = env_is_one("VORINTH_TEST_REPORT_TITLE");
+    WindowSettings settings;
+    settings.index_path = started.constants.INDEX;
+    settings.report_title = env_is_one("VORINTH_TEST_REPORT_TITLE");
 #ifndef NDEBUG
-    spec.developer_tools = env_is_one("VORINTH_DEVTOOLS");
+    settings.developer_tools = env_is_one("VORINTH_DEVTOOLS");
 #endif
     std::shared_ptr<const Api> api = started.api;
     std::string error;
     if (!make_window_shell()->run(
-            spec,
+            settings,
             [api](std::string_view name, std::string_view args) {
               return dispatch(*api, name, args);
             },

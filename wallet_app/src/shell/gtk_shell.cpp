@@ -43,7 +43,7 @@ constexpr const char* kRefused = "refused: the bridge answers only the wallet pa
 constexpr int kMaxPageRestarts = 3;
 
 struct Shell {
-  WindowSpec spec;
+  WindowSettings settings;
   CallHandler handler;
   std::string token;
   GtkWidget* window = nullptr;
@@ -116,7 +116,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   size_t second = first == std::string::npos ? first : message.find('\n', first + 1);
   if (second == std::string::npos ||
       !token_matches(std::string_view(message).substr(0, first), shell->token) ||
-      !is_page_uri(webkit_web_view_get_uri(shell->view), shell->spec.index_path)) {
+      !is_page_uri(webkit_web_view_get_uri(shell->view), shell->settings.index_path)) {
     webkit_script_message_reply_return_error_message(reply, kRefused);
     return TRUE;
   }
@@ -140,7 +140,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (is_page_uri(uri, shell->spec.index_path) || is_inert_frame_uri(uri)) {
+      if (is_page_uri(uri, shell->settings.index_path) || is_inert_frame_uri(uri)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -164,7 +164,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                          gpointer data) {
-  return static_cast<Shell*>(data)->spec.developer_tools ? FALSE : TRUE;
+  return static_cast<Shell*>(data)->settings.developer_tools ? FALSE : TRUE;
 }
 
 gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
@@ -195,15 +195,15 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
   g_idle_add(close_window, shell->window);
 }
 
-WebKitSettings* make_settings(const WindowSpec& spec) {
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, spec.developer_tools);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_top_navigation_to_data_urls(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  return settings;
+WebKitSettings* make_web_settings(const WindowSettings& settings) {
+  WebKitSettings* web = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(web, settings.developer_tools);
+  webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(web, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(web, FALSE);
+  webkit_settings_set_allow_top_navigation_to_data_urls(web, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(web, FALSE);
+  return web;
 }
 
 void paint_background(GtkWidget* window, WebKitWebView* view, const std::string& colour) {
@@ -222,13 +222,13 @@ void paint_background(GtkWidget* window, WebKitWebView* view, const std::string&
 
 class GtkShell : public WindowShell {
  public:
-  bool run(const WindowSpec& spec, CallHandler handler, std::string& error) override;
+  bool run(const WindowSettings& settings, CallHandler handler, std::string& error) override;
 };
 
-bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& error) {
-  std::string index_uri = file_uri(spec.index_path);
+bool GtkShell::run(const WindowSettings& settings, CallHandler handler, std::string& error) {
+  std::string index_uri = file_uri(settings.index_path);
   if (index_uri.empty()) {
-    error = "The wallet page " + spec.index_path + " is not an absolute path.";
+    error = "The wallet page " + settings.index_path + " is not an absolute path.";
     return false;
   }
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -237,7 +237,7 @@ bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& err
   }
 
   Shell shell;
-  shell.spec = spec;
+  shell.settings = settings;
   shell.handler = std::move(handler);
   shell.token = new_bridge_token();
   shell.index_uri = index_uri;
@@ -248,7 +248,7 @@ bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& err
                    G_CALLBACK(on_script_message), &shell);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel,
                                                                          nullptr);
-  std::string source = page_script(spec.index_path, shell.token);
+  std::string source = page_script(settings.index_path, shell.token);
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -256,11 +256,11 @@ bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& err
   webkit_user_script_unref(script);
 
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
-  WebKitSettings* settings = make_settings(spec);
+  WebKitSettings* web = make_web_settings(settings);
   shell.view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                   "user-content-manager", content, "settings", settings, nullptr));
-  g_object_unref(settings);
+                                   "user-content-manager", content, "settings", web, nullptr));
+  g_object_unref(web);
   g_object_unref(context);
 
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
@@ -270,21 +270,21 @@ bool GtkShell::run(const WindowSpec& spec, CallHandler handler, std::string& err
   g_signal_connect(shell.view, "enter-fullscreen", G_CALLBACK(refuse), &shell);
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    &shell);
-  if (spec.report_title)
+  if (settings.report_title)
     g_signal_connect(shell.view, "notify::title", G_CALLBACK(on_title), &shell);
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(shell.window);
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_default_size(window, spec.width, spec.height);
-  gtk_widget_set_size_request(GTK_WIDGET(shell.view), spec.width, spec.height);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.width, settings.height);
+  gtk_widget_set_size_request(GTK_WIDGET(shell.view), settings.width, settings.height);
   GdkGeometry geometry{};
-  geometry.min_width = geometry.max_width = spec.width;
-  geometry.min_height = geometry.max_height = spec.height;
+  geometry.min_width = geometry.max_width = settings.width;
+  geometry.min_height = geometry.max_height = settings.height;
   gtk_window_set_geometry_hints(window, nullptr, &geometry,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   gtk_window_set_resizable(window, FALSE);
-  paint_background(shell.window, shell.view, spec.background);
+  paint_background(shell.window, shell.view, settings.background);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
   g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 

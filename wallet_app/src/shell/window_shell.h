@@ -4,7 +4,7 @@
 // beside it).
 //
 // Every backend must:
-//  - open one window with the WindowSpec's title, fixed size (also the
+//  - open one window with the WindowSettings's title, fixed size (also the
 //    minimum size), not resizable, in the background colour, on the page;
 //  - give the top-level document loaded from the page, and nothing else,
 //    a frozen global `api` before the page's own scripts run, holding one
@@ -29,7 +29,7 @@
 
 namespace wallet {
 
-struct WindowSpec {
+struct WindowSettings {
   std::string title = "Vorinth Wallet";
   int width = 452;
   int height = 812;
@@ -57,7 +57,7 @@ class WindowShell {
   // (no display). Calls still running when the window closes are abandoned:
   // the backend then ends the process at once with status 0, since nothing
   // is left to write.
-  virtual bool run(const WindowSpec& spec, CallHandler handler, std::string& error) = 0;
+  virtual bool run(const WindowSettings& settings, CallHandler handler, std::string& error) = 0;
 };
 
 // The backend for this platform.
