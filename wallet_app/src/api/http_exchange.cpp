@@ -13,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 
 // What the callbacks of one transfer share.
 struct Transfer {
-  std::chrono::milliseconds timeout;
+  std::chrono::milliseconds timeout{0};
   Clock::time_point last_activity = Clock::now();
   curl_off_t last_up = 0;
   curl_off_t last_down = 0;
