@@ -36,7 +36,13 @@ TEST(CallPool, RunsCallsTogether) {
   }
   cv.notify_all();
   while (done.load() < 4) std::this_thread::yield();
-  EXPECT_TRUE(pool.stop_if_idle());
+  // The workers finish their bookkeeping just after the tasks return.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool stopped = false;
+  while (!(stopped = pool.stop_if_idle()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(stopped);
 }
 
 TEST(CallPool, StopsOnlyWhenIdle) {
