@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -91,6 +92,8 @@ struct ListDeleter {
 
 CURLcode g_init_result = CURLE_FAILED_INIT;
 
+std::atomic<HttpTransport> g_transport{nullptr};
+
 HttpResponse failed(std::string why) {
   HttpResponse r;
   r.failure = std::move(why);
@@ -117,7 +120,10 @@ void init_http() {
   std::call_once(once, [] { g_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+HttpTransport set_http_transport(HttpTransport transport) { return g_transport.exchange(transport); }
+
 HttpResponse perform_http(const HttpRequest& request) {
+  if (HttpTransport stand_in = g_transport.load()) return stand_in(request);
   init_http();
   if (g_init_result != CURLE_OK) return failed("the HTTP library could not be initialised");
 

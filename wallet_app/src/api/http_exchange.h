@@ -52,6 +52,16 @@ void init_http();
 // An HTTP error status is no failure. Never throws except std::bad_alloc.
 HttpResponse perform_http(const HttpRequest& request);
 
+// A stand-in for the network, for tests and fuzzers that must answer the
+// wallet's requests without a server: when one is set, perform_http hands
+// every request to it (before any URL check) and returns its response.
+using HttpTransport = HttpResponse (*)(const HttpRequest& request);
+
+// Sets the stand-in (nullptr restores the real exchange on libcurl) and
+// returns the previous one. Not synchronised with running exchanges: set it
+// before any request can run. The wallet itself never sets one.
+HttpTransport set_http_transport(HttpTransport transport);
+
 }  // namespace wallet
 
 #endif  // WALLET_API_HTTP_EXCHANGE_H_
