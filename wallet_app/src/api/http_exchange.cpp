@@ -120,7 +120,9 @@ void init_http() {
   std::call_once(once, [] { g_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-HttpTransport set_http_transport(HttpTransport transport) { return g_transport.exchange(transport); }
+HttpTransport set_http_transport(HttpTransport transport) {
+  return g_transport.exchange(transport);
+}
 
 HttpResponse perform_http(const HttpRequest& request) {
   if (HttpTransport stand_in = g_transport.load()) return stand_in(request);
