@@ -14,10 +14,8 @@ namespace chain {
 std::string sha256(std::string_view bytes);
 
 // Writes the digest of `bytes` as 64 lower-case hex characters to `out`
-// (exactly 64 bytes, no terminator). Allocates nothing itself: each thread
-// reuses one OpenSSL digest context (OpenSSL 3.0 still re-creates its small
-// internal hash state on every initialisation). Thread-safe. Failure as for
-// sha256().
+// (exactly 64 bytes, no terminator). Allocates nothing: the digest state
+// lives on the caller's stack. Thread-safe. Failure as for sha256().
 void sha256_hex(std::string_view bytes, char out[64]);
 
 }  // namespace chain

@@ -1,9 +1,16 @@
-// SHA-256 through OpenSSL's EVP interface. The algorithm is fetched once per
-// process and each thread keeps one digest context that it re-initialises
-// for every digest, so a digest costs no lookup and no allocation of ours.
+// SHA-256 through OpenSSL's low-level SHA256_* interface.
+//
+// That interface is deprecated in OpenSSL 3 but is the cheapest way to hash
+// the short texts this system digests (payloads, block bodies, 64-character
+// hash texts): the whole state lives on the stack, there is no provider
+// dispatch and nothing is allocated, while EVP_DigestInit re-creates its
+// internal state on the heap at every initialisation. It uses the same
+// compression code as EVP (SHA extensions where the processor has them).
+#define OPENSSL_SUPPRESS_DEPRECATED 1
+
 #include "chain/sha256.h"
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <stdexcept>
 
@@ -21,35 +28,15 @@ constexpr char kHexPairs[] =
     "c0c1c2c3c4c5c6c7c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedf"
     "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
 
-// The fetched algorithm; kept for the life of the process.
-const EVP_MD* sha256_algorithm() {
-  static const EVP_MD* const md = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched != nullptr ? fetched : EVP_sha256();
-  }();
-  return md;
-}
-
-struct ThreadContext {
-  ThreadContext() : ctx(EVP_MD_CTX_new()) {}
-  ~ThreadContext() { EVP_MD_CTX_free(ctx); }
-  ThreadContext(const ThreadContext&) = delete;
-  ThreadContext& operator=(const ThreadContext&) = delete;
-  EVP_MD_CTX* const ctx;
-};
-
 }  // namespace
 
 void sha256_hex(std::string_view bytes, char out[64]) {
-  thread_local ThreadContext context;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  const bool ok = context.ctx != nullptr &&
-                  EVP_DigestInit_ex2(context.ctx, sha256_algorithm(), nullptr) == 1 &&
-                  EVP_DigestUpdate(context.ctx, bytes.data(), bytes.size()) == 1 &&
-                  EVP_DigestFinal_ex(context.ctx, digest, &length) == 1 && length == 32;
+  SHA256_CTX ctx;
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  const bool ok = SHA256_Init(&ctx) == 1 && SHA256_Update(&ctx, bytes.data(), bytes.size()) == 1 &&
+                  SHA256_Final(digest, &ctx) == 1;
   if (!ok) throw std::runtime_error("SHA-256 is not available from OpenSSL");
-  for (unsigned int i = 0; i < 32; ++i) {
+  for (unsigned int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
     out[2 * i] = kHexPairs[2 * digest[i]];
     out[2 * i + 1] = kHexPairs[2 * digest[i] + 1];
   }
