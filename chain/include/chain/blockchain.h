@@ -36,6 +36,13 @@
 
 namespace chain {
 
+// The most threads that one validation uses.
+inline constexpr unsigned kMaxValidationWorkers = 64;
+
+// The threads that is_valid and load_chain use when not told: the number of
+// cores the machine reports, at least 1 and at most kMaxValidationWorkers.
+unsigned default_validation_workers();
+
 class Blockchain {
  public:
   // Replayed state: unrounded balances and last nonces (exactly as the
@@ -143,7 +150,21 @@ class Blockchain {
   // that is not a list, an amount that is not a number where a balance
   // needs it, or a sender's previous nonce that is not a number where a
   // transfer's nonce is compared with it.
+  // Computes the checks that need no running state (block hashes and
+  // signatures, proof-of-history runs, transaction ids and signatures) on
+  // default_validation_workers() threads, as is_valid(chain, workers) does.
   std::pair<bool, std::string> is_valid(const std::vector<Block>* chain = nullptr) const;
+
+  // As is_valid(chain), with the independent checks computed ahead on
+  // `workers` threads, the calling thread among them (at most
+  // kMaxValidationWorkers); 0 or 1 validates on the calling thread alone,
+  // each check as the walk reaches it. The walk itself stays sequential, so
+  // the result, the message and any MalformedDataError are those of the
+  // sequential walk for every chain: a check that fails on malformed data
+  // is reported only if the walk reaches it. Work computed ahead stops
+  // within one window (some tens of milliseconds of work) after the first
+  // fault. Threads that cannot be started are done without.
+  std::pair<bool, std::string> is_valid(const std::vector<Block>* chain, unsigned workers) const;
 
   // The ledger dictionary: symbol, operator_address, ticks, chain (each
   // block's dictionary, in order).
@@ -158,6 +179,9 @@ class Blockchain {
   // LedgerError("refusing to load invalid chain: " + message) when validation
   // reports a fault. Any failure leaves chain and mempool unchanged.
   void load_chain(const Json& d);
+  // As load_chain(d), which uses default_validation_workers(), validating
+  // with is_valid(&built, workers).
+  void load_chain(const Json& d, unsigned workers);
 
   Wallet operator_;  // the operator key ("operator" is a C++ keyword)
   std::string operator_address;

@@ -22,7 +22,9 @@ Json Blockchain::to_dict() const {
   return Json(std::move(d));
 }
 
-void Blockchain::load_chain(const Json& d) {
+void Blockchain::load_chain(const Json& d) { load_chain(d, default_validation_workers()); }
+
+void Blockchain::load_chain(const Json& d, unsigned workers) {
   if (!d.is_object()) throw MalformedDataError("ledger dictionary is not an object");
   const Json* list = d.find("chain");
   if (list == nullptr) throw MalformedDataError("ledger dictionary has no \"chain\"");
@@ -42,7 +44,7 @@ void Blockchain::load_chain(const Json& d) {
     }
   }
 
-  std::pair<bool, std::string> verdict = is_valid(&built);
+  std::pair<bool, std::string> verdict = is_valid(&built, workers);
   if (!verdict.first) throw LedgerError("refusing to load invalid chain: " + verdict.second);
 
   chain = std::move(built);

@@ -1,15 +1,22 @@
 // Chain validation: the first broken rule of a chain, block by block.
+//
+// The walk applies the rules in chain order. The checks that need no
+// running state (hashes, signatures, proof-of-history runs) come from a
+// ledger::Checks, which computes them either as the walk reaches them or
+// ahead on several threads; the walk is the same either way.
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "chain/blockchain.h"
 #include "chain/errors.h"
-#include "chain/proof_of_history.h"
-#include "chain/sha256.h"
 #include "chain_walk.h"
 #include "numbers.h"
 #include "tx_view.h"
+#include "validation_checks.h"
 
 namespace chain {
 
@@ -22,18 +29,6 @@ constexpr const char* kValid = "valid: blocks, signatures, balances and PoH all 
 
 std::pair<bool, std::string> fault(size_t i, const char* what) {
   return {false, "block " + std::to_string(i) + ": " + what};
-}
-
-// Whether `sig` is a text signature that verifies for the text `signer`
-// over `payload`. An absent signature, or one or a signer of another kind,
-// does not.
-bool signed_by(const Json* sig, std::string_view signer, std::string_view payload) {
-  if (sig == nullptr || !sig->is_string()) return false;
-  return Wallet::verify(signer, payload, sig->as_string());
-}
-
-bool signed_by(const Json* sig, const Json& signer, std::string_view payload) {
-  return signer.is_string() && signed_by(sig, std::string_view(signer.as_string()), payload);
 }
 
 // The running state of one validation.
@@ -78,62 +73,49 @@ double amount_or_throw(const TxView& v, size_t i, size_t j) {
   return a;
 }
 
-bool poh_ok(const Block& b, size_t i) {
-  try {
-    return ProofOfHistory::verify(b.poh_seed, b.poh_ticks_before, b.poh_log, b.poh_start_hash,
-                                  b.poh_end_hash);
-  } catch (const MalformedDataError& e) {
-    throw MalformedDataError("block " + std::to_string(i) + ": " + e.what());
-  }
-}
-
 }  // namespace
 
+unsigned default_validation_workers() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : std::min(n, kMaxValidationWorkers);
+}
+
 std::pair<bool, std::string> Blockchain::is_valid(const std::vector<Block>* blocks_in) const {
+  return is_valid(blocks_in, default_validation_workers());
+}
+
+std::pair<bool, std::string> Blockchain::is_valid(const std::vector<Block>* blocks_in,
+                                                  unsigned workers) const {
   const std::vector<Block>& blocks =
       (blocks_in == nullptr || blocks_in->empty()) ? chain : *blocks_in;
+  const std::unique_ptr<ledger::Checks> checks =
+      workers <= 1 ? ledger::lazy_checks(blocks, operator_address)
+                   : ledger::parallel_checks(blocks, operator_address,
+                                             std::min(workers, kMaxValidationWorkers));
   Walk walk;
-  std::string payload;
-  char txid[64];
 
   for (size_t i = 0; i < blocks.size(); ++i) {
     const Block& b = blocks[i];
-    const std::string computed = b.compute_hash();
-    if (!b.hash.is_string() || b.hash.as_string() != computed) {
-      return fault(i, "hash mismatch (tampered)");
-    }
-    if (!b.signature.is_string() ||
-        !Wallet::verify(operator_address, computed, b.signature.as_string())) {
-      return fault(i, "not signed by the operator");
-    }
+    if (!checks->block_hash_ok(i)) return fault(i, "hash mismatch (tampered)");
+    if (!checks->block_signed(i)) return fault(i, "not signed by the operator");
     if (i > 0) {
       if (!(b.prev_hash == blocks[i - 1].hash)) return fault(i, "broken link");
-      if (!poh_ok(b, i)) return fault(i, "Proof of History invalid");
+      if (!checks->poh_ok(i)) return fault(i, "Proof of History invalid");
     }
 
     const JsonArray& txs = ledger::transactions_of(b, i);
     for (size_t j = 0; j < txs.size(); ++j) {
       const TxView v = TxView::read(txs[j], i, j);
-      payload.clear();
-      v.append_payload(payload);
-      sha256_hex(payload, txid);
-      if (v.txid == nullptr || !v.txid->is_string() ||
-          v.txid->as_string() != std::string_view(txid, sizeof txid)) {
-        return fault(i, "transaction altered");
-      }
+      if (!checks->txid_ok(i, j, v)) return fault(i, "transaction altered");
 
       switch (v.kind_class()) {
         case TxKind::kMint: {
-          if (!signed_by(v.signature, std::string_view(operator_address), payload)) {
-            return fault(i, "mint not authorized by operator");
-          }
+          if (!checks->tx_signed(i, j, v)) return fault(i, "mint not authorized by operator");
           walk.add(*v.recipient, amount_or_throw(v, i, j));
           break;
         }
         case TxKind::kBurn: {
-          if (!signed_by(v.signature, *v.sender, payload)) {
-            return fault(i, "burn not signed by holder");
-          }
+          if (!checks->tx_signed(i, j, v)) return fault(i, "burn not signed by holder");
           const std::string& sender = v.sender->as_string();
           const double amount = amount_or_throw(v, i, j);
           if (walk.balance_of(sender) < amount) return fault(i, "overspend (burn)");
@@ -142,7 +124,7 @@ std::pair<bool, std::string> Blockchain::is_valid(const std::vector<Block>* bloc
           break;
         }
         case TxKind::kOther: {
-          if (!signed_by(v.signature, *v.sender, payload)) return fault(i, "bad signature");
+          if (!checks->tx_signed(i, j, v)) return fault(i, "bad signature");
           const std::string& sender = v.sender->as_string();
           const double amount = amount_or_throw(v, i, j);
           if (walk.balance_of(sender) < amount) return fault(i, "overspend");
