@@ -241,8 +241,12 @@ class StartupKill : public testing::TestWithParam<Scenario> {
       // Whole, never half-written, owner-only.
       EXPECT_NO_THROW(chain::Wallet::from_private_hex(trimmed(*key_text))) << *key_text;
       EXPECT_EQ(mode_of(key_file()), 0600u);
-      if (s.own_key) EXPECT_EQ(*key_text, kOwnKey);  // never rewritten
-      if (moving && after_kill) EXPECT_EQ(*key_text, legacy_text);
+      if (s.own_key) {
+        EXPECT_EQ(*key_text, kOwnKey);  // never rewritten
+      }
+      if (moving && after_kill) {
+        EXPECT_EQ(*key_text, legacy_text);
+      }
       if (moving && *key_text != legacy_text) {
         EXPECT_EQ(read_file(app("wallet.key")), legacy_text) << "the legacy key was lost";
       }
@@ -277,11 +281,17 @@ class StartupKill : public testing::TestWithParam<Scenario> {
     } else if (s.legacy_key && exists(app("wallet.key"))) {
       expected = chain::Wallet::from_private_hex(kLegacyKey).address();
     }
-    if (reported && !expected.empty()) EXPECT_EQ(*reported, expected);
+    if (reported && !expected.empty()) {
+      EXPECT_EQ(*reported, expected);
+    }
     std::string first;
     ASSERT_NO_THROW(first = run_startup(env()).api->wallet().address());
-    if (!expected.empty()) EXPECT_EQ(first, expected);
-    if (key_text) EXPECT_EQ(read_file(key_file()), key_text);
+    if (!expected.empty()) {
+      EXPECT_EQ(first, expected);
+    }
+    if (key_text) {
+      EXPECT_EQ(read_file(key_file()), key_text);
+    }
     EXPECT_EQ(run_startup(env()).api->wallet().address(), first);
     if (s.legacy_config) {
       EXPECT_EQ(read_file(data_dir() + "/wallet_config.json"), kLegacyConfig);
@@ -345,7 +355,9 @@ TEST_P(StartupKill, FailingAtEveryCallLosesNoKeyAndExplains) {
     reset();
     ChildRun run = run_in_child(k, Fault::kFail);
     ASSERT_FALSE(run.killed);
-    if (k > total) EXPECT_TRUE(run.completed) << run.error;
+    if (k > total) {
+      EXPECT_TRUE(run.completed) << run.error;
+    }
     if (!run.completed) {
       // Start-up stopped: the message names the file or folder concerned
       // and holds no key material.
