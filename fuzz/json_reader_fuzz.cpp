@@ -1,0 +1,120 @@
+// Fuzzes the JSON reader and both writers.
+//
+// For any input that read_json accepts:
+//  - write_json writes ASCII that reads back as an identical value (same
+//    kinds, same bits of every floating number, same member order), and
+//    writing that again gives the same text;
+//  - canonical_json writes ASCII that reads back as the same value with
+//    every object's keys sorted bytewise, and rewrites to the same text;
+//  - write_standard_json refuses exactly the values holding a NaN or an
+//    infinity, and otherwise writes what write_json writes;
+//  - a smaller nesting bound accepts the input exactly when the value nests
+//    no deeper than the bound, and then reads the same value.
+// Inputs the reader refuses must come with an error message.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "chain/canonical.h"
+#include "chain/json.h"
+#include "chain/json_reader.h"
+#include "chain/json_writer.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using chain::Json;
+using chain::JsonArray;
+using chain::JsonObject;
+
+// The number of arrays and objects nested at the deepest point.
+size_t depth(const Json& v) {
+  size_t inner = 0;
+  if (v.is_array()) {
+    for (const Json& e : v.as_array()) inner = std::max(inner, depth(e));
+    return inner + 1;
+  }
+  if (v.is_object()) {
+    for (const auto& [k, e] : v.as_object()) inner = std::max(inner, depth(e));
+    return inner + 1;
+  }
+  return 0;
+}
+
+bool has_non_finite(const Json& v) {
+  if (v.is_float()) return !std::isfinite(v.as_float());
+  if (v.is_array()) {
+    return std::any_of(v.as_array().begin(), v.as_array().end(), has_non_finite);
+  }
+  if (v.is_object()) {
+    for (const auto& [k, e] : v.as_object()) {
+      if (has_non_finite(e)) return true;
+    }
+  }
+  return false;
+}
+
+// `v` with the members of every object ordered by key, bytewise.
+Json sorted(const Json& v) {
+  if (v.is_array()) {
+    JsonArray a;
+    for (const Json& e : v.as_array()) a.push_back(sorted(e));
+    return a;
+  }
+  if (v.is_object()) {
+    std::vector<const JsonObject::Member*> members;
+    for (const auto& m : v.as_object()) members.push_back(&m);
+    std::sort(members.begin(), members.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    JsonObject o;
+    for (const auto* m : members) o.append_unique(m->first, sorted(m->second));
+    return o;
+  }
+  return v;
+}
+
+bool is_ascii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+constexpr size_t kSmallDepth = 8;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text = fuzz::as_text(data, size);
+  chain::JsonReadResult r = chain::read_json(text);
+  chain::JsonReadResult shallow = chain::read_json(text, kSmallDepth);
+  if (!r.ok()) {
+    FUZZ_CHECK(!r.error.empty());
+    FUZZ_CHECK(!shallow.ok());
+    return 0;
+  }
+  const Json& v = *r.value;
+  FUZZ_CHECK(chain::identical(v, v));
+
+  const std::string w = chain::write_json(v);
+  FUZZ_CHECK(is_ascii(w));
+  chain::JsonReadResult back = chain::read_json(w);
+  FUZZ_CHECK(back.ok());
+  FUZZ_CHECK(chain::identical(v, *back.value));
+  FUZZ_CHECK(chain::write_json(*back.value) == w);
+
+  const std::string c = chain::canonical_json(v);
+  FUZZ_CHECK(is_ascii(c));
+  chain::JsonReadResult canon = chain::read_json(c);
+  FUZZ_CHECK(canon.ok());
+  FUZZ_CHECK(chain::identical(sorted(v), *canon.value));
+  FUZZ_CHECK(chain::canonical_json(*canon.value) == c);
+
+  std::optional<std::string> standard = chain::write_standard_json(v);
+  FUZZ_CHECK(standard.has_value() == !has_non_finite(v));
+  if (standard) FUZZ_CHECK(*standard == w);
+
+  FUZZ_CHECK(shallow.ok() == (depth(v) <= kSmallDepth));
+  if (shallow.ok()) FUZZ_CHECK(chain::identical(v, *shallow.value));
+  return 0;
+}
