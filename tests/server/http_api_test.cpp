@@ -362,12 +362,36 @@ TEST_F(HttpApiTest, MalformedRequests) {
   }
 }
 
-TEST_F(HttpApiTest, OversizedBodyIsRefusedWithJson) {
-  std::string big = "{\"memo\":\"" + std::string(70 * 1024, 'x') + "\"}";
-  Reply r = client_.post_raw("/tx", big);
-  EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.get("ok"), Json(false));
-  EXPECT_THAT(r.error(), HasSubstr("larger than 65536 bytes"));
+// Bodies whose framing breaks the limits are refused from their headers
+// alone, before any of the body is read. Each request is sent whole at once,
+// so the answer arrives before the connection closes.
+TEST_F(HttpApiTest, BodyFramingIsJudgedBeforeReading) {
+  struct Case {
+    const char* name;
+    std::string headers;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"over 64 KiB", "Content-Length: 65537\r\n", "request body larger than 65536 bytes"},
+      {"10 GiB", "Content-Length: 10737418240\r\n", "request body larger than 65536 bytes"},
+      {"20 digits", "Content-Length: 99999999999999999999\r\n",
+       "request body larger than 65536 bytes"},
+      {"negative", "Content-Length: -1\r\n", "malformed Content-Length"},
+      {"two lengths", "Content-Length: 2\r\nContent-Length: 3\r\n", "malformed Content-Length"},
+      {"chunked", "Transfer-Encoding: chunked\r\n",
+       "request bodies must be sent with a Content-Length"},
+  };
+  for (const Case& c : cases) {
+    Reply r = raw_exchange(server_.port(),
+                           "POST /tx HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.headers + "\r\n");
+    EXPECT_EQ(r.status, 400) << c.name;
+    EXPECT_EQ(r.get("ok"), Json(false)) << c.name;
+    EXPECT_EQ(r.error(), c.error) << c.name;
+  }
+  // Exactly 64 KiB is read and judged as JSON.
+  Reply at_limit = client_.post_raw("/tx", std::string(64 * 1024, ' '));
+  EXPECT_EQ(at_limit.status, 400);
+  EXPECT_THAT(at_limit.error(), StartsWith("request body is not valid JSON"));
   // The server goes on serving.
   EXPECT_EQ(client_.get("/info").status, 200);
 }

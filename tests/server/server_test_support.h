@@ -4,11 +4,17 @@
 #ifndef TESTS_SERVER_SERVER_TEST_SUPPORT_H_
 #define TESTS_SERVER_SERVER_TEST_SUPPORT_H_
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -98,6 +104,41 @@ class Client {
  private:
   httplib::Client cli_;
 };
+
+// Sends `request` as it stands over one connection to 127.0.0.1:`port` and
+// parses what comes back before the server closes it (status 0 when
+// nothing readable arrived within five seconds).
+inline Reply raw_exchange(int port, const std::string& request) {
+  Reply out;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(request.size())) {
+    if (fd >= 0) ::close(fd);
+    return out;
+  }
+  std::string answer;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) break;
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return out;
+  out.status = std::atoi(answer.substr(9, 3).c_str());
+  size_t end = answer.find("\r\n\r\n");
+  out.raw = end == std::string::npos ? std::string() : answer.substr(end + 4);
+  chain::JsonReadResult parsed = chain::read_json(out.raw);
+  if (parsed.ok()) out.body = *parsed.value;
+  return out;
+}
 
 // A signed transaction dictionary from `w`.
 inline Json signed_tx(const chain::Wallet& w, const Json& recipient, const Json& amount,

@@ -13,6 +13,31 @@ void write_answer(httplib::Response& res, const Answer& a) {
   res.set_content(chain::write_json(a.body), "application/json");
 }
 
+bool check_body_framing(const httplib::Request& req, Answer* refusal) {
+  if (req.has_header("Transfer-Encoding")) {
+    *refusal = Answer::failure("request bodies must be sent with a Content-Length");
+    return false;
+  }
+  size_t count = req.get_header_value_count("Content-Length");
+  if (count == 0) return true;
+  const std::string value = req.get_header_value("Content-Length");
+  bool digits = count == 1 && !value.empty() && value.size() <= 20;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (!digits) {
+    *refusal = Answer::failure("malformed Content-Length");
+    return false;
+  }
+  // At most 20 digits: compare as text lengths first, so nothing overflows.
+  const std::string limit = std::to_string(kMaxBodyBytes);
+  size_t first = value.find_first_not_of('0');
+  std::string trimmed = first == std::string::npos ? "0" : value.substr(first);
+  if (trimmed.size() > limit.size() || (trimmed.size() == limit.size() && trimmed > limit)) {
+    *refusal = Answer::failure("request body larger than " + limit + " bytes");
+    return false;
+  }
+  return true;
+}
+
 bool read_json_object(const httplib::Request& req, chain::Json* out, Answer* error) {
   if (req.body.size() > kMaxBodyBytes) {
     *error =

@@ -17,6 +17,13 @@ inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 // The deepest nesting of arrays and objects accepted in a request body.
 inline constexpr size_t kMaxBodyDepth = 32;
 
+// Checks the body framing of a request before any of its body is read:
+// a body must come with one Content-Length of plain decimal digits that is
+// at most kMaxBodyBytes; Transfer-Encoding is refused (its length is not
+// known in advance). Returns false with `*refusal` set to the 400 answer
+// when the request breaks one of these rules; the body is then never read.
+bool check_body_framing(const httplib::Request& req, Answer* refusal);
+
 // Writes `a` as the response: its status, its body by chain::write_json,
 // the JSON media type.
 void write_answer(httplib::Response& res, const Answer& a);

@@ -13,9 +13,12 @@ namespace ledger_server {
 
 namespace {
 
-// Worker threads serving connections, and connections that may wait for one.
-constexpr size_t kWorkerThreads = 8;
-constexpr size_t kMaxQueuedConnections = 64;
+// Worker threads serving connections, and connections that may wait for
+// one. httplib gives each connection a thread for its whole life, so the
+// pool is sized for a few dozen slow or idle clients at once; the read
+// time-out then frees the threads of clients that stall.
+constexpr size_t kWorkerThreads = 64;
+constexpr size_t kMaxQueuedConnections = 256;
 
 bool is_host_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
@@ -68,14 +71,25 @@ std::string ServiceApp::base_url(const httplib::Request& req) const {
 
 void ServiceApp::install(httplib::Server& server) {
   server.set_payload_max_length(kMaxBodyBytes);
-  server.set_read_timeout(10, 0);
-  server.set_write_timeout(10, 0);
-  server.set_keep_alive_timeout(2);
-  server.set_keep_alive_max_count(100);
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  // One request per connection: the wallet never reuses one, and a
+  // connection that ends with its answer leaves no unread body behind to be
+  // taken for a next request, and no idle connection holding a thread.
+  server.set_keep_alive_max_count(1);
   server.new_task_queue = [] {
     return new BoundedTaskQueue(kWorkerThreads, kMaxQueuedConnections);
   };
 
+  // Bodies are judged by their headers before httplib reads them: it would
+  // otherwise read and discard a body of any declared size, and gather a
+  // chunked body without bound.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    Answer refusal;
+    if (check_body_framing(req, &refusal)) return httplib::Server::HandlerResponse::Unhandled;
+    write_answer(res, refusal);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   add_ledger_routes(server, *this);
   add_deposit_routes(server, *this);
   if (provider_) provider_->register_routes(server, desk_);

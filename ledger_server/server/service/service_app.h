@@ -1,8 +1,11 @@
 // ServiceApp: the ledger server's HTTP interface over one LedgerHost.
 //
 // install() puts every endpoint on an httplib::Server together with the
-// limits (64 KiB bodies, read and write time-outs, a bounded worker pool)
-// and JSON answers for unknown paths and HTTP-level errors. The app holds no
+// limits and JSON answers for unknown paths and HTTP-level errors. Limits:
+// a body must declare its Content-Length, at most 64 KiB, and is refused
+// unread otherwise (no chunked bodies); one request per connection; read
+// and write time-outs of 5 seconds; a fixed pool of worker threads whose
+// queue of accepted connections is bounded. The app holds no
 // socket: tests install it on a server listening on 127.0.0.1 port 0, and
 // the executable on its configured address.
 //
