@@ -137,8 +137,9 @@ inline void lay_out_app(const std::string& dir, const std::vector<std::string>& 
 }
 
 // Runs dir/wallet_app on `display` (none when empty) with `env` added to a
-// small clean environment; its standard error goes to dir/stderr.txt. Kills
-// it after `limit`.
+// small clean environment (an entry of `env` replaces the default of the
+// same name); its standard error goes to dir/stderr.txt. Kills it after
+// `limit`.
 inline AppRun run_app(const std::string& dir, const std::string& display,
                       const std::map<std::string, std::string>& env,
                       std::chrono::seconds limit = std::chrono::seconds(90)) {
@@ -151,6 +152,8 @@ inline AppRun run_app(const std::string& dir, const std::string& display,
   // WebKit and GTK keep global allocations for the life of the process;
   // the leak checker of a sanitizer build would count them.
   vars.push_back("ASAN_OPTIONS=detect_leaks=0");
+  std::erase_if(vars,
+                [&env](const std::string& v) { return env.count(v.substr(0, v.find('='))) > 0; });
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
   pid_t pid = ::fork();
   if (pid == 0) {
