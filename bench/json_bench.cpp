@@ -1,6 +1,9 @@
-// Reading and writing a ledger-sized JSON text: our reader and writers next
+// Reading and writing the ledger's JSON text: our reader and writers next
 // to nlohmann/json and RapidJSON on the same bytes (MB/s via bytes
-// processed).
+// processed), with the ratios against the goals at the end of the run:
+// reading and writing at least 3 times as fast as nlohmann/json and within
+// 1.5 times of RapidJSON (its full-precision reading, which rounds numbers
+// correctly as ours does; its default reading is shown too).
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -8,8 +11,11 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
+#include <vector>
+
+#include "bench_ledger.h"
+#include "bench_report.h"
 
 #include "chain/canonical.h"
 #include "chain/json_reader.h"
@@ -18,67 +24,12 @@
 
 namespace {
 
-std::string random_hex(std::mt19937_64& rng, size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string s(n, '0');
-  for (char& c : s) c = kHex[rng() & 15];
-  return s;
-}
-
-// A ledger dictionary shaped like the stored chain: blocks of transfers and
-// proof-of-history log entries, hex digests and signatures, floating
-// amounts and times, a few non-ASCII memos.
+// The ledger file: a generated ledger of 200 blocks of 50 signed transfers
+// (real keys, signatures and proof-of-history runs) as the server stores
+// it, about 8 MB.
 const std::string& ledger_text() {
-  static const std::string text = [] {
-    std::mt19937_64 rng(42);
-    const std::string operator_address = random_hex(rng, 64);
-    chain::JsonArray blocks;
-    std::string prev(64, '0');
-    double now = 1734180000.25;
-    for (int64_t index = 0; index < 1500; ++index) {
-      chain::JsonArray txs;
-      chain::JsonArray log;
-      for (int i = 0; i < 5; ++i) {
-        const std::string txid = random_hex(rng, 64);
-        now += static_cast<double>(rng() % 100000) / 1000.0;
-        txs.emplace_back(chain::JsonObject{
-            {"sender", random_hex(rng, 64)},
-            {"recipient", random_hex(rng, 64)},
-            {"amount", static_cast<double>(rng() % 100000000) / 1e4},
-            {"nonce", static_cast<int64_t>(rng() % 1000)},
-            {"timestamp", now},
-            {"kind", "transfer"},
-            {"memo", i == 0 ? "caf\xC3\xA9 \xE2\x82\xAC rent" : "invoice 2024-12"},
-            {"signature", random_hex(rng, 128)},
-            {"txid", txid},
-        });
-        log.emplace_back(chain::JsonObject{{"tick", static_cast<int64_t>(index * 100 + i)},
-                                           {"event", txid},
-                                           {"hash", random_hex(rng, 64)}});
-      }
-      const std::string hash = random_hex(rng, 64);
-      blocks.emplace_back(chain::JsonObject{
-          {"index", index},
-          {"prev_hash", prev},
-          {"timestamp", now},
-          {"transactions", std::move(txs)},
-          {"producer", operator_address},
-          {"poh_seed", random_hex(rng, 64)},
-          {"poh_ticks_before", static_cast<int64_t>(rng() % 5000)},
-          {"poh_start_hash", random_hex(rng, 64)},
-          {"poh_end_hash", random_hex(rng, 64)},
-          {"poh_log", std::move(log)},
-          {"signature", random_hex(rng, 128)},
-          {"hash", hash},
-      });
-      prev = hash;
-    }
-    const chain::Json ledger(chain::JsonObject{{"symbol", "VRN"},
-                                               {"operator_address", operator_address},
-                                               {"ticks", static_cast<int64_t>(150000)},
-                                               {"chain", std::move(blocks)}});
-    return chain::write_json(ledger);
-  }();
+  static const std::string text =
+      chain::write_json(bench::generate_ledger({200, 50, 5000, 50}).to_dict());
   return text;
 }
 
@@ -207,4 +158,43 @@ BENCHMARK(BM_Sha256Hex64);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using bench::Clock;
+  using bench::Goal;
+  using bench::time_ratio;
+  const std::string rapid_full = "BM_Read_RapidJson<rapidjson::kParseFullPrecisionFlag>";
+  const std::string rapid_default = "BM_Read_RapidJson<rapidjson::kParseDefaultFlags>";
+  // Throughput of `name` over the ledger text, by CPU time.
+  const auto mb_per_s = [](std::string label, std::string name) {
+    bench::Ratio r;
+    r.label = std::move(label);
+    r.unit = " MB/s";
+    r.value = [name](const std::map<std::string, bench::Times>& t) {
+      return bench::counter_of(t, name, "MB") / (bench::time_of(t, name, Clock::kCpu) * 1e-9);
+    };
+    return r;
+  };
+  std::vector<bench::Ratio> ratios = {
+      mb_per_s("read ours", "BM_Read_Ours"),
+      mb_per_s("read nlohmann/json", "BM_Read_Nlohmann"),
+      mb_per_s("read RapidJSON full precision", rapid_full),
+      mb_per_s("read RapidJSON default", rapid_default),
+      mb_per_s("write ours", "BM_Write_Ours"),
+      mb_per_s("write canonical ours", "BM_Canonical_Ours"),
+      mb_per_s("write nlohmann/json", "BM_Write_Nlohmann"),
+      mb_per_s("write RapidJSON", "BM_Write_RapidJson"),
+      time_ratio("read: nlohmann/json time / ours", "BM_Read_Nlohmann", 1, "BM_Read_Ours", 1,
+                 Clock::kCpu, Goal::kAtLeast, 3),
+      time_ratio("read: ours / RapidJSON full precision", "BM_Read_Ours", 1, rapid_full, 1,
+                 Clock::kCpu, Goal::kAtMost, 1.5),
+      time_ratio("read: ours / RapidJSON default", "BM_Read_Ours", 1, rapid_default, 1,
+                 Clock::kCpu),
+      time_ratio("write: nlohmann/json time / ours", "BM_Write_Nlohmann", 1, "BM_Write_Ours", 1,
+                 Clock::kCpu, Goal::kAtLeast, 3),
+      time_ratio("write: ours / RapidJSON", "BM_Write_Ours", 1, "BM_Write_RapidJson", 1,
+                 Clock::kCpu, Goal::kAtMost, 1.5),
+      time_ratio("canonical write: ours / RapidJSON write", "BM_Canonical_Ours", 1,
+                 "BM_Write_RapidJson", 1, Clock::kCpu),
+  };
+  return bench::run_with_ratios(argc, argv, std::move(ratios));
+}

@@ -6,18 +6,19 @@
 //   BM_EvpDigest64      EVP_Digest one-shot of 64 bytes (the yardstick)
 //   BM_EvpReusedCtx64   a reused EVP_MD_CTX with a fetched SHA-256 (the
 //                       alternative design of a tick, kept for comparison)
+//   BM_Sha256Hex/N      chain::sha256_hex of N bytes (hex text included)
+//   BM_EvpDigest/N      EVP_Digest one-shot of the same N bytes
 //
-// After the table the run prints tick / one-shot as a ratio, of real and
-// of CPU time.
+// After the table the run prints the ratios (RATIO lines, CPU time).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "chain/proof_of_history.h"
+#include "chain/sha256.h"
 
 namespace {
 
@@ -63,58 +64,49 @@ void BM_EvpReusedCtx64(benchmark::State& state) {
 }
 BENCHMARK(BM_EvpReusedCtx64);
 
-// Prints the usual table, remembering each benchmark's real and CPU time per
-// iteration, then the ratios. On a busy machine the CPU-time ratio is the
-// steadier one.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      // Both times are in the run's own unit; the ratios need only one unit.
-      const double to_ns = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                           benchmark::GetTimeUnitMultiplier(run.time_unit);
-      times_[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns,
-                                            run.GetAdjustedCPUTime() * to_ns};
-    }
+// sha256_hex, the digest of every payload, block body and transaction id,
+// on a 64-byte hash text and on a transfer-sized payload, each beside the
+// EVP one-shot of the same bytes.
+void BM_Sha256Hex(benchmark::State& state) {
+  std::string in(static_cast<size_t>(state.range(0)), 'c');
+  char out[64];
+  for (auto _ : state) {
+    chain::sha256_hex(in, out);
+    in[0] = out[0];
   }
+  benchmark::DoNotOptimize(out);
+}
+BENCHMARK(BM_Sha256Hex)->Arg(64)->Arg(256);
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("BM_PohTick", 1, "BM_EvpDigest64", "tick / EVP one-shot 64 bytes");
-    ratio("BM_PohTick5000", 5000, "BM_EvpDigest64", "5000 ticks / 5000 EVP one-shots");
-    ratio("BM_EvpReusedCtx64", 1, "BM_EvpDigest64", "EVP reused ctx / EVP one-shot");
+void BM_EvpDigest(benchmark::State& state) {
+  std::string in(static_cast<size_t>(state.range(0)), 'c');
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  for (auto _ : state) {
+    EVP_Digest(in.data(), in.size(), out, &len, EVP_sha256(), nullptr);
+    in[0] = static_cast<char>(out[0]);
   }
-
- private:
-  struct Times {
-    double real_ns;
-    double cpu_ns;
-  };
-
-  // Prints a / (b_count * b) for real and CPU time, when both were run.
-  void ratio(const char* a, double b_count, const char* b, const char* label) {
-    const auto x = times_.find(a);
-    const auto y = times_.find(b);
-    if (x == times_.end() || y == times_.end() || y->second.real_ns <= 0 || y->second.cpu_ns <= 0) {
-      return;
-    }
-    std::printf("%-34s real %.3f  cpu %.3f\n", label,
-                x->second.real_ns / (b_count * y->second.real_ns),
-                x->second.cpu_ns / (b_count * y->second.cpu_ns));
-  }
-
-  std::map<std::string, Times> times_;
-};
+  benchmark::DoNotOptimize(out);
+}
+BENCHMARK(BM_EvpDigest)->Arg(64)->Arg(256);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  using bench::Clock;
+  using bench::Goal;
+  using bench::time_ratio;
+  std::vector<bench::Ratio> ratios = {
+      time_ratio("tick / EVP one-shot 64 bytes", "BM_PohTick", 1, "BM_EvpDigest64", 1, Clock::kCpu,
+                 Goal::kAtMost, 0.7),
+      time_ratio("5000 ticks / 5000 EVP one-shots", "BM_PohTick5000", 1, "BM_EvpDigest64", 5000,
+                 Clock::kCpu, Goal::kAtMost, 0.7),
+      time_ratio("EVP reused ctx / EVP one-shot 64 bytes", "BM_EvpReusedCtx64", 1, "BM_EvpDigest64",
+                 1, Clock::kCpu),
+      time_ratio("sha256_hex / EVP one-shot, 64 bytes", "BM_Sha256Hex/64", 1, "BM_EvpDigest/64", 1,
+                 Clock::kCpu),
+      time_ratio("sha256_hex / EVP one-shot, 256 bytes", "BM_Sha256Hex/256", 1, "BM_EvpDigest/256",
+                 1, Clock::kCpu),
+  };
+  return bench::run_with_ratios(argc, argv, std::move(ratios));
 }

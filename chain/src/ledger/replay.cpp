@@ -44,32 +44,61 @@ bool is_address(const Json& v, std::string_view address) {
   return v.is_string() && v.as_string() == address;
 }
 
+// The nonce of a transaction dictionary as from_dict takes it.
+const Json* nonce_of(const JsonObject& o) {
+  const Json* n = ledger::member_at(o, 3, "nonce");
+  return n != nullptr ? n : &ledger::kDefaultNonce;
+}
+
 }  // namespace
 
 namespace ledger {
 
 AccountReplay replay_account(const std::vector<Block>& chain, std::string_view address) {
+  // The walk of walk_sealed, reading only what this account needs: every
+  // dictionary and amount is checked as walk_sealed checks them (so this
+  // fails where _replay fails), but "kind" and "nonce" are read only from
+  // the transactions that name the address.
   AccountReplay r;
-  walk_sealed(chain, [&](const TxView& v, TxKind kind, double amount) {
-    switch (kind) {
-      case TxKind::kMint:
-        if (is_address(*v.recipient, address)) r.balance += amount;
-        break;
-      case TxKind::kBurn:
-        if (is_address(*v.sender, address)) {
-          r.balance -= amount;
-          r.last_nonce = v.nonce;
-        }
-        break;
-      case TxKind::kOther:
-        if (is_address(*v.sender, address)) {
-          r.balance -= amount;
-          r.last_nonce = v.nonce;
-        }
-        if (is_address(*v.recipient, address)) r.balance += amount;
-        break;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const JsonArray& txs = transactions_of(chain[i], i);
+    for (size_t j = 0; j < txs.size(); ++j) {
+      prefetch_ahead(txs, j);
+      const Json& d = txs[j];
+      if (!d.is_object()) refuse_tx(d, i, j);
+      const JsonObject& o = d.as_object();
+      const Json* sender = member_at(o, 0, "sender");
+      const Json* recipient = member_at(o, 1, "recipient");
+      const Json* amount_value = member_at(o, 2, "amount");
+      if (!sender || !recipient || !amount_value || !member_at(o, 4, "timestamp")) {
+        refuse_tx(d, i, j);
+      }
+      double amount;
+      if (!number_as_double(*amount_value, amount)) throw_amount_not_number(i, j);
+      const bool from = is_address(*sender, address);
+      const bool to = is_address(*recipient, address);
+      if (!from && !to) continue;
+      const Json* kind = member_at(o, 5, "kind");
+      switch (classify_kind(kind != nullptr ? *kind : kDefaultKind)) {
+        case TxKind::kMint:
+          if (to) r.balance += amount;
+          break;
+        case TxKind::kBurn:
+          if (from) {
+            r.balance -= amount;
+            r.last_nonce = nonce_of(o);
+          }
+          break;
+        case TxKind::kOther:
+          if (from) {
+            r.balance -= amount;
+            r.last_nonce = nonce_of(o);
+          }
+          if (to) r.balance += amount;
+          break;
+      }
     }
-  });
+  }
   return r;
 }
 
@@ -119,6 +148,9 @@ double Blockchain::circulating() const {
   for (size_t i = 0; i < chain.size(); ++i) {
     const JsonArray& txs = ledger::transactions_of(chain[i], i);
     for (size_t j = 0; j < txs.size(); ++j) {
+      if (j + ledger::kPrefetchAhead < txs.size()) {
+        ledger::prefetch_members(txs[j + ledger::kPrefetchAhead]);
+      }
       const Json& d = txs[j];
       if (!d.is_object()) {
         throw MalformedDataError("block " + std::to_string(i) + ": transaction " +
