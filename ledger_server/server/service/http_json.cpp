@@ -19,7 +19,15 @@ bool check_body_framing(const httplib::Request& req, Answer* refusal) {
     return false;
   }
   size_t count = req.get_header_value_count("Content-Length");
-  if (count == 0) return true;
+  if (count == 0) {
+    // httplib reads the body of these methods even without a length, until
+    // the client closes the connection and with no bound: such a body must
+    // declare its length.
+    const std::string& m = req.method;
+    if (m != "POST" && m != "PUT" && m != "PATCH" && m != "DELETE" && m != "PRI") return true;
+    *refusal = Answer::failure("request bodies must be sent with a Content-Length");
+    return false;
+  }
   const std::string value = req.get_header_value("Content-Length");
   bool digits = count == 1 && !value.empty() && value.size() <= 20;
   for (char c : value) digits = digits && c >= '0' && c <= '9';

@@ -20,7 +20,8 @@ inline constexpr size_t kMaxBodyDepth = 32;
 // Checks the body framing of a request before any of its body is read:
 // a body must come with one Content-Length of plain decimal digits that is
 // at most kMaxBodyBytes; Transfer-Encoding is refused (its length is not
-// known in advance). Returns false with `*refusal` set to the 400 answer
+// known in advance), and so is a POST, PUT, PATCH or DELETE without a
+// Content-Length (httplib would read its body until the connection closes). Returns false with `*refusal` set to the 400 answer
 // when the request breaks one of these rules; the body is then never read.
 bool check_body_framing(const httplib::Request& req, Answer* refusal);
 
