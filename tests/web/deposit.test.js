@@ -164,6 +164,34 @@ test('failed status checks are shown calmly and retried with the growing interva
   }
 });
 
+// The note of the last check describes the waiting deposit; once the
+// deposit is settled it must not linger beside the final status.
+const SETTLED = [
+  { name: 'paid after a pending check', status: [PENDING, PAID], note: /^Last checked /, final: 'Payment received' },
+  { name: 'paid after a failed check', status: [{ answer: { ok: false, error: 'server unreachable' } }, PAID],
+    note: /Trying again in 3 seconds/, final: 'Payment received' },
+  { name: 'cancelled after a pending check', status: PENDING, cancel: true, note: /^Last checked /,
+    final: 'Deposit cancelled' },
+];
+
+for (const c of SETTLED) {
+  test(`the check note goes when the deposit is settled: ${c.name}`, TEST, async () => {
+    const s = await openDeposit({ deposit_status: c.status });
+    try {
+      await start(s, '25');
+      await advance(s, 2100);
+      assert.match(await s.text('#deposit-check-note'), c.note);
+      if (c.cancel) await s.page.click('#deposit-cancel');
+      else await advance(s, 3100);
+      await until(s.page, (t) => document.getElementById('deposit-status').textContent === t, c.final);
+      assert.equal(await s.page.textContent('#deposit-check-note'), '');
+      assert.deepEqual(s.problems, []);
+    } finally {
+      await s.close();
+    }
+  });
+}
+
 test('a session the server no longer knows can be left behind', TEST, async () => {
   const s = await openDeposit({ deposit_status: { answer: { ok: false, error: 'unknown session' } } });
   try {

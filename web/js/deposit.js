@@ -55,10 +55,13 @@
     }
   }
 
-  // Shows the finished state (paid or cancelled) and stops checking.
+  // Shows the finished state (paid or cancelled) and stops checking. The
+  // note of the last check, or of a failed one, belongs to the waiting
+  // state and goes with it.
   function settle(state, answer) {
     clearTimeout(session.timer);
     session.state = state;
+    setText(byId('deposit-check-note'), '');
     const amountNumber = fmt.toNumber(answer && answer.amount);
     const amount = fmt.formatAmount(Number.isFinite(amountNumber) ? amountNumber : session.amount);
     const txidNode = byId('deposit-txid');
