@@ -2,7 +2,9 @@
 // reference measured in the same run:
 //
 //   Validation and loading (200 blocks x 50 transfers at 5000 ticks):
-//     BM_Validate/W, BM_Load/W   is_valid / load_chain on W threads (1 and 2)
+//     BM_Validate/W, BM_Load/W   is_valid / load_chain on W threads (1 and
+//                                2); wall time, and CPU time of the whole
+//                                process
 //     BM_Ed25519Verify           one OpenSSL one-shot Ed25519 verification
 //                                of a transfer payload (key made from the
 //                                raw public key each time, as a verifier
@@ -75,7 +77,12 @@ void BM_Validate(benchmark::State& state) {
   }
   set_counts(state, l.blocks, l.txs);
 }
-BENCHMARK(BM_Validate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Validate)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_Load(benchmark::State& state) {
   const ValidationLedger& l = validation_ledger();
@@ -84,7 +91,12 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) target.load_chain(l.dict, workers);
   set_counts(state, l.blocks, l.txs);
 }
-BENCHMARK(BM_Load)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A sealed transfer of the validation ledger: its address, payload and
 // signature, raw and as hex text.
@@ -282,6 +294,18 @@ bench::Ratio per_tx_vs_verify(const char* label, std::string name, double cores,
   return r;
 }
 
+// Process CPU time of `name` per transaction over the CPU time of one
+// verification: the work done, whatever the number of threads.
+bench::Ratio cpu_per_tx_vs_verify(const char* label, std::string name) {
+  bench::Ratio r;
+  r.label = label;
+  r.value = [name](const std::map<std::string, Times>& t) {
+    const double per_tx = bench::time_of(t, name, Clock::kCpu) / bench::counter_of(t, name, "txs");
+    return per_tx / bench::time_of(t, "BM_Ed25519Verify", Clock::kCpu);
+  };
+  return r;
+}
+
 // Wall time of `name` per block over the work a block asks for: its ticks
 // in 64-byte digests and its verifications (block and transactions),
 // shared by `cores`.
@@ -323,6 +347,8 @@ int main(int argc, char** argv) {
                        Goal::kAtMost, 1.3),
       per_tx_vs_verify("validation per tx on 1 thread / Ed25519 verify", "BM_Validate/1", 1,
                        Goal::kAtMost, 1.3),
+      cpu_per_tx_vs_verify("validation CPU per tx on 1 thread / verify CPU", "BM_Validate/1"),
+      cpu_per_tx_vs_verify("validation CPU per tx on 2 threads / verify CPU", "BM_Validate/2"),
       per_block_vs_work("validation per block on 2 threads / (its digests and verifies / 2)",
                         "BM_Validate/2", 2),
       per_block_vs_work("validation per block on 1 thread / its digests and verifies",
