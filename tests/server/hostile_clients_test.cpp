@@ -257,6 +257,9 @@ TEST_F(HostileClients, SlowClientsDoNotStarveOthers) {
   for (int i = 0; i < kSlowHeaders + kSlowBodies + kIdle; ++i) {
     slow.push_back(std::make_unique<RawConnection>(port_));
     ASSERT_TRUE(slow.back()->connected());
+    // At a steady pace: the server's listen backlog is short, and a burst
+    // would only wait for the kernel to retry dropped connection requests.
+    std::this_thread::sleep_for(milliseconds(10));
   }
   for (int i = 0; i < kSlowHeaders + kSlowBodies; ++i) {
     const bool body = i >= kSlowHeaders;
@@ -360,6 +363,27 @@ TEST_F(HostileClients, MalformedJsonIsRefusedCleanly) {
   }
   expect_serving("malformed JSON");
   expect_memory_bounded(32);
+}
+
+// Texts that look like SQL are only data: the store takes every value
+// through bound parameters of prepared statements.
+TEST_F(HostileClients, SqlTextInValuesIsOnlyData) {
+  Client c(port_);
+  Reply start = c.post(
+      "/api/deposit/start",
+      Json(JsonObject{
+          {"address", Json(std::string(64, 'a'))}, {"amount", Json(3.0)}, {"method", Json("")}}));
+  ASSERT_EQ(start.status, 200) << start.raw;
+  const Json session = start.get("session_id");
+  for (const char* text : {"' OR '1'='1", "x'); DROP TABLE sessions; --", "%", "_"}) {
+    for (const char* path : {"/api/deposit/status", "/api/deposit/cancel"}) {
+      Reply r = c.post(path, Json(JsonObject{{"session_id", Json(text)}}));
+      EXPECT_EQ(r.status, 404) << path << " " << text << ": " << r.raw;
+    }
+  }
+  Reply status = c.post("/api/deposit/status", Json(JsonObject{{"session_id", session}}));
+  EXPECT_EQ(status.status, 200) << status.raw;
+  EXPECT_EQ(status.get("status"), Json("pending"));
 }
 
 }  // namespace
