@@ -117,6 +117,39 @@ test('an amount too long for a number is flagged as not exact', TEST, async () =
   }
 });
 
+// [value, count of hundred-millionths as text (or null), that count as text]
+const UNITS = [
+  [1234.55, '123455000000', '1,234.55'],
+  [{ $num: '0.30000000000000004' }, '30000000', '0.3'],
+  [-3.5, '-350000000', `${M}3.5`],
+  [0.000000005, '1', '0.00000001'],
+  [1e-9, '0', '0'],
+  [0.123456789, '12345679', '0.12345679'],
+  [1e20, '10000000000000000000000000000', '100,000,000,000,000,000,000'],
+  ['12.5', '1250000000', '12.5'],
+  [{ $num: 'NaN' }, null, DASH],
+  [{ $num: 'Infinity' }, null, DASH],
+  ['abc', null, DASH],
+  [null, null, DASH],
+];
+
+test('amounts count exactly in hundred-millionths and read back as formatAmount shows them', TEST, async () => {
+  const s = await openPage(browser(), fx.scenario());
+  try {
+    const got = await s.page.evaluate((cases) => {
+      const f = window.Vorinth.format;
+      const revive = (x) => (x && typeof x === 'object' && typeof x.$num === 'string' ? Number(x.$num) : x);
+      return cases.map(([v]) => {
+        const units = f.toUnits(revive(v));
+        return [units === null ? null : units.toString(), f.formatUnits(units)];
+      });
+    }, UNITS);
+    assert.deepEqual(got, UNITS.map(([, units, text]) => [units, text]));
+  } finally {
+    await s.close();
+  }
+});
+
 // Balances from the state answer, as the Account view shows them.
 const BALANCES = [
   [{ $num: '0.30000000000000004' }, '0.3'],

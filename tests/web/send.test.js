@@ -219,7 +219,7 @@ test('an address of the wrong form is a warning only: the payment can still be c
     await fillAndReview(s, fx.ALICE.slice(0, 63), '5000', '');
     const warning = await s.text('#send-confirm-warning');
     assert.match(warning, /does not look like a Vorinth address/);
-    assert.match(warning, /more than your last known balance of 1,234.55 VRN/);
+    assert.match(warning, /more than the 1,222.05 VRN available/);
     await s.page.click('#send-submit');
     await until(s.page, () => window.__mock.callsOf('send').length === 1);
     assert.equal((await s.calls('send'))[0].args[0].to, fx.ALICE.slice(0, 63));

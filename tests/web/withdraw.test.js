@@ -25,7 +25,7 @@ async function review(s, amount) {
 test('a withdrawal is confirmed, then sent with amount and method, and its answer shown', TEST, async () => {
   const s = await openWithdraw();
   try {
-    assert.equal(await s.text('#withdraw-amount-hint'), 'Available: 1,234.55 VRN');
+    assert.equal(await s.text('#withdraw-amount-hint'), 'Available: 1,222.05 VRN (12.5 pending)');
     await review(s, '100.5');
     assert.equal(await s.text('#withdraw-confirm-amount'), '100.5 VRN');
     assert.equal(await s.text('#withdraw-confirm-method'), 'Sandbox (test payout)');
@@ -51,7 +51,7 @@ test('more than the balance is warned about before confirming', TEST, async () =
   const s = await openWithdraw();
   try {
     await review(s, '5000');
-    assert.match(await s.text('#withdraw-confirm-warning'), /more than your last known balance of 1,234.55 VRN/);
+    assert.match(await s.text('#withdraw-confirm-warning'), /more than the 1,222.05 VRN available: your last known balance of 1,234.55 VRN less 12.5 VRN/);
     await s.page.click('#withdraw-back');
     assert.equal(await s.page.inputValue('#withdraw-amount'), '5000');
   } finally {

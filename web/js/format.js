@@ -76,6 +76,29 @@
     return n < 0 && text !== '0' ? MINUS + text : text;
   }
 
+  // An amount as a whole number of hundred-millionths of a coin (a BigInt),
+  // rounded to 8 decimals as formatAmount rounds it; null for NaN, the
+  // infinities and values that are not numbers. Sums and differences of
+  // such counts are exact, so "1234.55 less 12.5" is exactly 1222.05.
+  function toUnits(x) {
+    const n = toNumber(x);
+    if (!Number.isFinite(n)) return null;
+    const split = decimalDigits(Math.abs(n));
+    const rounded = roundDigits(split[0], split[1], DECIMALS);
+    const units = BigInt(rounded[0] + rounded[1].padEnd(DECIMALS, '0'));
+    return n < 0 ? -units : units;
+  }
+
+  // Text of a count of hundred-millionths of a coin (from toUnits), in the
+  // form formatAmount gives; a dash for anything that is not a BigInt.
+  function formatUnits(units) {
+    if (typeof units !== 'bigint') return DASH;
+    const negative = units < 0n;
+    const digits = (negative ? -units : units).toString().padStart(DECIMALS + 1, '0');
+    const cut = digits.length - DECIMALS;
+    return formatAmount((negative ? '-' : '') + digits.slice(0, cut) + '.' + digits.slice(cut));
+  }
+
   // The amount with its sign always shown, for history entries: "+1.5", "−2".
   function formatSignedAmount(x, sign) {
     const body = formatAmount(x);
@@ -188,6 +211,8 @@
     toNumber: toNumber,
     formatAmount: formatAmount,
     formatSignedAmount: formatSignedAmount,
+    toUnits: toUnits,
+    formatUnits: formatUnits,
     parseAmountInput: parseAmountInput,
     looksLikeAddress: looksLikeAddress,
     shortAddress: shortAddress,

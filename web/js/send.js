@@ -41,8 +41,7 @@
   }
 
   function updateAvailable(s) {
-    const balance = s.state ? fmt.formatAmount(s.state.balance) + ' VRN' : fmt.DASH;
-    setText(byId('send-amount-hint'), 'Available: ' + balance);
+    setText(byId('send-amount-hint'), V.spendable.hint(s));
   }
 
   function showForm() {
@@ -77,11 +76,8 @@
       warnings.push('The amount cannot be kept to every digit typed; ' + fmt.formatAmount(amount.value) +
         ' VRN will be sent.');
     }
-    const balance = store.balance();
-    if (Number.isFinite(balance) && amount.value > balance) {
-      warnings.push('This is more than your last known balance of ' + fmt.formatAmount(balance) +
-        ' VRN; the server will likely refuse it.');
-    }
+    const overspend = V.spendable.overspendWarning(store, amount.value);
+    if (overspend) warnings.push(overspend);
 
     setText(byId('send-confirm-amount'), fmt.formatAmount(amount.value) + ' VRN');
     setText(byId('send-confirm-to'), to);

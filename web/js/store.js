@@ -95,11 +95,6 @@
     return inFlight;
   };
 
-  // The balance of the last good state as a number, or NaN.
-  store.balance = function () {
-    return store.state ? V.format.toNumber(store.state.balance) : NaN;
-  };
-
   let timer = 0;
   store.startAutoRefresh = function () {
     if (timer) return;

@@ -19,8 +19,7 @@
   }
 
   function updateAvailable(s) {
-    const balance = s.state ? fmt.formatAmount(s.state.balance) + ' VRN' : fmt.DASH;
-    setText(byId('withdraw-amount-hint'), 'Available: ' + balance);
+    setText(byId('withdraw-amount-hint'), V.spendable.hint(s));
   }
 
   function showForm() {
@@ -45,17 +44,14 @@
 
     setText(byId('withdraw-confirm-amount'), fmt.formatAmount(amount.value) + ' VRN');
     setText(byId('withdraw-confirm-method'), pending.methodLabel);
-    const balance = store.balance();
     const warning = byId('withdraw-confirm-warning');
     const warnings = [];
     if (!amount.exact) {
       warnings.push('The amount cannot be kept to every digit typed; ' + fmt.formatAmount(amount.value) +
         ' VRN will be withdrawn.');
     }
-    if (Number.isFinite(balance) && amount.value > balance) {
-      warnings.push('This is more than your last known balance of ' + fmt.formatAmount(balance) +
-        ' VRN; the server will likely refuse it.');
-    }
+    const overspend = V.spendable.overspendWarning(store, amount.value);
+    if (overspend) warnings.push(overspend);
     setText(warning, warnings.join(' '));
     show(warning, warnings.length > 0);
 
