@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "chain/proof_of_history.h"
 #include "service/server_options.h"
 
 namespace {
@@ -50,6 +52,16 @@ TEST(ServerOptionsTest, EveryOptionInBothForms) {
   EXPECT_TRUE(parse_ok({"--help"}).help);
 }
 
+// The ledger runs no ticks for zero or less; the upper end is the longest
+// clock run that validation verifies.
+TEST(ServerOptionsTest, TicksFromNegativeToTheVerifiedBound) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {"-7", -7}, {"-0", 0}, {"0", 0}, {"1", 1}, {"4294967296", chain::kMaxVerifiedTicks}};
+  for (const auto& [text, ticks] : cases) {
+    EXPECT_EQ(parse_ok({"--ticks", text}).ticks, ticks) << text;
+  }
+}
+
 TEST(ServerOptionsTest, Refusals) {
   struct Case {
     std::vector<std::string> args;
@@ -61,8 +73,14 @@ TEST(ServerOptionsTest, Refusals) {
       {{"--listen", "8765"}, "--listen: expected HOST:PORT"},
       {{"--listen", "::1:80"}, "--listen: expected HOST:PORT"},
       {{"--listen", "localhost:65536"}, "--listen: expected HOST:PORT"},
-      {{"--ticks", "-1"}, "--ticks: expected an integer"},
-      {{"--ticks", "5x"}, "--ticks: expected an integer"},
+      {{"--ticks", "5x"}, "--ticks: expected a whole number"},
+      {{"--ticks", "-"}, "--ticks: expected a whole number"},
+      {{"--ticks", "+5"}, "--ticks: expected a whole number"},
+      {{"--ticks", "1e3"}, "--ticks: expected a whole number"},
+      {{"--ticks", "-99999999999999999999"}, "--ticks: expected a whole number"},
+      // One more than validation verifies: blocks the ledger could never load again.
+      {{"--ticks", "4294967297"}, "--ticks: at most 4294967296 ticks per block"},
+      {{"--ticks=99999999999999999999"}, "--ticks: at most 4294967296 ticks per block"},
       {{"--block-interval", "0"}, "--block-interval: expected seconds"},
       {{"--block-interval", "nan"}, "--block-interval: expected seconds"},
       {{"--sandbox-payments=yes"}, "--sandbox-payments takes no value"},

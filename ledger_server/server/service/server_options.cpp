@@ -4,10 +4,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#include "chain/proof_of_history.h"
 
 namespace ledger_server {
 
 namespace {
+
+static_assert(chain::kMaxVerifiedTicks == 4294967296, "the texts on --ticks name this bound");
+constexpr const char* kTicksTooMany =
+    "at most 4294967296 ticks per block; validation refuses longer clock runs, so blocks sealed "
+    "with more could never be loaded again";
 
 bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
   if (s.empty() || s.size() > 18) return false;
@@ -66,7 +74,7 @@ std::string server_usage() {
          "  --listen HOST:PORT      address to listen on; PORT 0 picks a free port\n"
          "                          (default 127.0.0.1:8765; IPv6 as [::1]:8765)\n"
          "  --ticks N               proof-of-history ticks before each block's events\n"
-         "                          (default 5000)\n"
+         "                          (default 5000, at most 4294967296; 0 or less: none)\n"
          "  --block-interval SECS   seal waiting transactions every SECS seconds, when\n"
          "                          there are any (default 2)\n"
          "  --latest-app-version V  newest wallet version offered, reported by /info\n"
@@ -130,7 +138,18 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions* o
       }
     } else if (name == "--ticks") {
       if (!take()) return false;
-      if (!parse_int(value, 0, 1000000000, &o.ticks)) return bad("expected an integer 0 to 1e9");
+      // Blocks sealed with a longer clock run than validation verifies
+      // could never be loaded again, so such counts are refused here.
+      const bool negative = value.size() > 1 && value[0] == '-';
+      if (value.empty() ||
+          value.find_first_not_of("0123456789", negative ? 1 : 0) != std::string::npos) {
+        return bad("expected a whole number");
+      }
+      if (!parse_int(value, std::numeric_limits<int64_t>::min(), chain::kMaxVerifiedTicks,
+                     &o.ticks)) {
+        if (negative) return bad("expected a whole number");
+        return bad(kTicksTooMany);
+      }
     } else if (name == "--block-interval") {
       if (!take()) return false;
       if (!parse_seconds(value, &o.block_interval)) {

@@ -27,7 +27,10 @@ struct ServerOptions {
 // with `*error` naming the faulty option when an option is unknown, lacks
 // its value or has a bad one:
 //   --listen HOST:PORT   HOST a name or IPv4 address, or [IPv6]; PORT 0..65535
-//   --ticks N            an integer, 0 to 1000000000
+//   --ticks N            a whole number, at most chain::kMaxVerifiedTicks (a
+//                        longer clock run would seal blocks that validation
+//                        refuses); zero or less runs no ticks, as the ledger
+//                        allows
 //   --block-interval S   a number of seconds, 0.01 to 86400
 //   --tls-cert/--tls-key only together
 bool parse_server_options(const std::vector<std::string>& args, ServerOptions* out,
