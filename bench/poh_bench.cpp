@@ -6,6 +6,9 @@
 //   BM_EvpDigest64      EVP_Digest one-shot of 64 bytes (the yardstick)
 //   BM_EvpReusedCtx64   a reused EVP_MD_CTX with a fetched SHA-256 (the
 //                       alternative design of a tick, kept for comparison)
+//   BM_TickStepShaNi    the tick's digest step on the processor's SHA
+//                       extensions (what a tick uses where they exist)
+//   BM_TickStepPortable the same step through OpenSSL's low-level SHA-256
 //   BM_Sha256Hex/N      chain::sha256_hex of N bytes (hex text included)
 //   BM_EvpDigest/N      EVP_Digest one-shot of the same N bytes
 //
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../chain/src/records/hex_digest_step.h"
 #include "bench_report.h"
 #include "chain/proof_of_history.h"
 #include "chain/sha256.h"
@@ -64,6 +68,25 @@ void BM_EvpReusedCtx64(benchmark::State& state) {
 }
 BENCHMARK(BM_EvpReusedCtx64);
 
+// The tick's digest step alone, by each of its two implementations.
+void BM_TickStepPortable(benchmark::State& state) {
+  std::string text(64, 'a');
+  for (auto _ : state) chain::records::hex_digest_step_portable(text.data());
+  benchmark::DoNotOptimize(text.data());
+}
+BENCHMARK(BM_TickStepPortable);
+
+void BM_TickStepShaNi(benchmark::State& state) {
+  if (!chain::records::sha_extensions_available()) {
+    state.SkipWithError("no SHA extensions on this processor");
+    return;
+  }
+  std::string text(64, 'a');
+  for (auto _ : state) chain::records::hex_digest_step_sha_ni(text.data());
+  benchmark::DoNotOptimize(text.data());
+}
+BENCHMARK(BM_TickStepShaNi);
+
 // sha256_hex, the digest of every payload, block body and transaction id,
 // on a 64-byte hash text and on a transfer-sized payload, each beside the
 // EVP one-shot of the same bytes.
@@ -101,6 +124,10 @@ int main(int argc, char** argv) {
                  Goal::kAtMost, 0.7),
       time_ratio("5000 ticks / 5000 EVP one-shots", "BM_PohTick5000", 1, "BM_EvpDigest64", 5000,
                  Clock::kCpu, Goal::kAtMost, 0.7),
+      time_ratio("tick step, SHA extensions / portable (OpenSSL low-level)", "BM_TickStepShaNi", 1,
+                 "BM_TickStepPortable", 1, Clock::kCpu),
+      time_ratio("tick step, portable / EVP one-shot 64 bytes", "BM_TickStepPortable", 1,
+                 "BM_EvpDigest64", 1, Clock::kCpu),
       time_ratio("EVP reused ctx / EVP one-shot 64 bytes", "BM_EvpReusedCtx64", 1, "BM_EvpDigest64",
                  1, Clock::kCpu),
       time_ratio("sha256_hex / EVP one-shot, 64 bytes", "BM_Sha256Hex/64", 1, "BM_EvpDigest/64", 1,

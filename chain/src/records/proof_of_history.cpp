@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "chain/errors.h"
+#include "hex_digest_step.h"
 
 namespace chain {
 namespace {
@@ -65,6 +66,16 @@ std::string entry_error(size_t i, const char* what) {
   return "proof-of-history log entry " + std::to_string(i) + " " + what;
 }
 
+// One plain tick of `state`: in place when it holds the usual 64
+// characters, else through the general step (which makes it 64).
+void tick_step(std::string& state) {
+  if (state.size() == 2 * SHA256_DIGEST_LENGTH) {
+    records::hex_digest_step(state.data());
+  } else {
+    hash_step(state, {});
+  }
+}
+
 }  // namespace
 
 ProofOfHistory::ProofOfHistory(std::string_view seed) {
@@ -73,7 +84,7 @@ ProofOfHistory::ProofOfHistory(std::string_view seed) {
 }
 
 const std::string& ProofOfHistory::tick(int64_t n) {
-  for (int64_t i = 0; i < n; ++i) hash_step(hash, {});
+  for (int64_t i = 0; i < n; ++i) tick_step(hash);
   if (n > 0) counter = saturating_add(counter, n);
   return hash;
 }
@@ -103,7 +114,7 @@ bool ProofOfHistory::verify(const Json& seed, const Json& ticks_before, const Js
   running.reserve(2 * SHA256_DIGEST_LENGTH);
   hash_step(running, seed.as_string());
   int64_t count = 0;
-  for (; count < ticks; ++count) hash_step(running, {});
+  for (; count < ticks; ++count) tick_step(running);
   if (!text_equals(start_hash, running)) return false;
 
   const JsonArray& entries = log.as_array();
