@@ -8,10 +8,10 @@
 #include <thread>
 #include <utility>
 
+#include "../keys/signature_checker.h"
 #include "chain/errors.h"
 #include "chain/proof_of_history.h"
 #include "chain/sha256.h"
-#include "chain/wallet.h"
 
 namespace chain::ledger {
 namespace {
@@ -19,16 +19,18 @@ namespace {
 // Whether `sig` is a text signature that verifies for the text `signer`
 // over `payload`. An absent signature, or one or a signer of another kind,
 // does not.
-bool signed_by(const Json* sig, const Json& signer, std::string_view payload) {
+bool signed_by(const Json* sig, const Json& signer, std::string_view payload,
+               keys::SignatureChecker& checker) {
   if (sig == nullptr || !sig->is_string() || !signer.is_string()) return false;
-  return Wallet::verify(signer.as_string(), payload, sig->as_string());
+  return checker.verify(signer.as_string(), payload, sig->as_string());
 }
 
 // The transaction's signature rule: the operator signs mints, the sender
 // signs burns and every other kind.
-bool tx_signature_ok(const TxView& v, std::string_view payload, const Json& operator_address) {
+bool tx_signature_ok(const TxView& v, std::string_view payload, const Json& operator_address,
+                     keys::SignatureChecker& checker) {
   const Json& signer = v.kind_class() == TxKind::kMint ? operator_address : *v.sender;
-  return signed_by(v.signature, signer, payload);
+  return signed_by(v.signature, signer, payload, checker);
 }
 
 // Writes the payload of `v` to `payload` and answers whether its digest is
@@ -42,8 +44,9 @@ bool txid_matches(const TxView& v, std::string& payload) {
          v.txid->as_string() == std::string_view(txid, sizeof txid);
 }
 
-bool block_signature_ok(const Block& b, const std::string& hash, const std::string& op) {
-  return b.signature.is_string() && Wallet::verify(op, hash, b.signature.as_string());
+bool block_signature_ok(const Block& b, const std::string& hash, const std::string& op,
+                        keys::SignatureChecker& checker) {
+  return b.signature.is_string() && checker.verify(op, hash, b.signature.as_string());
 }
 
 bool hash_text_is(const Block& b, const std::string& computed) {
@@ -68,11 +71,13 @@ class LazyChecks final : public Checks {
     computed_ = blocks_[i].compute_hash();
     return hash_text_is(blocks_[i], computed_);
   }
-  bool block_signed(size_t i) override { return block_signature_ok(blocks_[i], computed_, op_); }
+  bool block_signed(size_t i) override {
+    return block_signature_ok(blocks_[i], computed_, op_, checker_);
+  }
   bool poh_ok(size_t i) override { return poh_verifies(blocks_[i], i); }
   bool txid_ok(size_t, size_t, const TxView& v) override { return txid_matches(v, payload_); }
   bool tx_signed(size_t, size_t, const TxView& v) override {
-    return tx_signature_ok(v, payload_, op_json_);
+    return tx_signature_ok(v, payload_, op_json_, checker_);
   }
 
  private:
@@ -81,6 +86,7 @@ class LazyChecks final : public Checks {
   const Json op_json_;
   std::string computed_;  // the current block's compute_hash()
   std::string payload_;   // the current transaction's payload
+  keys::SignatureChecker checker_;
 };
 
 // Rough costs, in units of one 64-byte digest, used only to size windows
@@ -95,7 +101,7 @@ constexpr size_t kTxsPerItem = 8;
 class ParallelChecks final : public Checks {
  public:
   ParallelChecks(const std::vector<Block>& blocks, const std::string& op, unsigned workers)
-      : blocks_(blocks), op_(op), op_json_(op), workers_(workers) {
+      : blocks_(blocks), op_(op), op_json_(op), workers_(workers), checkers_(workers) {
     // Windows of at most an eighth of the whole chain's work, so that a
     // fault early in a short chain does not wait for all of it either.
     uint64_t total = 0;
@@ -203,16 +209,17 @@ class ParallelChecks final : public Checks {
     std::vector<std::thread> helpers;
     for (unsigned w = 1; w < workers; ++w) {
       try {
-        helpers.emplace_back([this] { work(); });
+        helpers.emplace_back([this, w] { work(checkers_[w]); });
       } catch (const std::system_error&) {
         break;  // no more threads to be had: the others do the work
       }
     }
-    work();
+    work(checkers_[0]);
     for (std::thread& t : helpers) t.join();
   }
 
-  void work() {
+  // Takes items until none is left; `checker` is this thread's own.
+  void work(keys::SignatureChecker& checker) {
     std::string scratch;
     for (;;) {
       const size_t k = next_.fetch_add(1, std::memory_order_relaxed);
@@ -223,11 +230,11 @@ class ParallelChecks final : public Checks {
           check_poh(item.block);
           break;
         case Item::kHeader:
-          check_header(item.block, scratch);
+          check_header(item.block, scratch, checker);
           break;
         case Item::kTxs:
           for (size_t j = item.first; j < item.first + item.count; ++j) {
-            check_tx(item.block, j, scratch);
+            check_tx(item.block, j, scratch, checker);
           }
           break;
       }
@@ -243,23 +250,23 @@ class ParallelChecks final : public Checks {
     }
   }
 
-  void check_header(size_t i, std::string& computed) {
+  void check_header(size_t i, std::string& computed, keys::SignatureChecker& checker) {
     BlockVerdict& v = block(i);
     try {
       computed = blocks_[i].compute_hash();
       v.hash_ok = hash_text_is(blocks_[i], computed);
-      v.signed_ok = v.hash_ok && block_signature_ok(blocks_[i], computed, op_);
+      v.signed_ok = v.hash_ok && block_signature_ok(blocks_[i], computed, op_, checker);
     } catch (...) {
       v.header_error = std::current_exception();
     }
   }
 
-  void check_tx(size_t i, size_t j, std::string& payload) {
+  void check_tx(size_t i, size_t j, std::string& payload, keys::SignatureChecker& checker) {
     TxVerdict& t = tx(i, j);
     try {
       const TxView v = TxView::read(blocks_[i].transactions.as_array()[j], i, j);
       t.txid_ok = txid_matches(v, payload);
-      t.signed_ok = t.txid_ok && tx_signature_ok(v, payload, op_json_);
+      t.signed_ok = t.txid_ok && tx_signature_ok(v, payload, op_json_, checker);
     } catch (...) {
       // The walk reads the same dictionary before it asks for this check,
       // so a dictionary that cannot be read fails there first.
@@ -271,7 +278,8 @@ class ParallelChecks final : public Checks {
   const std::string& op_;
   const Json op_json_;
   const unsigned workers_;
-  uint64_t budget_;  // estimated work of one window
+  uint64_t budget_;                               // estimated work of one window
+  std::vector<keys::SignatureChecker> checkers_;  // one per thread, kept across windows
 
   size_t begin_ = 0;  // the current window: blocks [begin_, end_)
   size_t end_ = 0;
