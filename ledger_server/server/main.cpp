@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,22 @@ std::string reachable_host(const std::string& host) {
   if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
   if (host == "::") return "::1";
   return host;
+}
+
+// Why binding the listening socket failed, from the errno it left. Only the
+// codes bind itself gives are trusted; anything else may be left over from
+// the name lookup before it.
+std::string bind_failure(int err) {
+  switch (err) {
+    case EADDRINUSE:
+      return "the address is already in use (is another server running on that port?)";
+    case EACCES:
+      return "permission denied (ports below 1024 need privileges)";
+    case EADDRNOTAVAIL:
+      return "no such address on this machine";
+    default:
+      return "the address cannot be bound (is the host name right?)";
+  }
 }
 
 int serve(const ServerOptions& opt) {
@@ -62,14 +79,16 @@ int serve(const ServerOptions& opt) {
   app.install(*server);
 
   int port = opt.listen_port;
+  errno = 0;
   if (port == 0) {
     port = server->bind_to_any_port(opt.listen_host);
   } else if (!server->bind_to_port(opt.listen_host, port)) {
     port = -1;
   }
   if (port <= 0) {
-    std::fprintf(stderr, "ledger_server: cannot listen on %s\n",
-                 ledger_server::format_authority(opt.listen_host, opt.listen_port).c_str());
+    std::fprintf(stderr, "ledger_server: cannot listen on %s: %s\n",
+                 ledger_server::format_authority(opt.listen_host, opt.listen_port).c_str(),
+                 bind_failure(errno).c_str());
     return 1;
   }
   const std::string authority =

@@ -1,6 +1,8 @@
 // ServiceApp; see service_app.h.
 #include "service/service_app.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -70,6 +72,14 @@ std::string ServiceApp::base_url(const httplib::Request& req) const {
 }
 
 void ServiceApp::install(httplib::Server& server) {
+  // SO_REUSEADDR only, in place of httplib's default SO_REUSEPORT: a restart
+  // may bind again while old connections linger in TIME_WAIT, but a second
+  // server on a port already served fails to bind instead of silently
+  // sharing the connections with the first.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);

@@ -7,7 +7,9 @@
 // and write time-outs of 5 seconds; a fixed pool of worker threads whose
 // queue of accepted connections is bounded. The app holds no
 // socket: tests install it on a server listening on 127.0.0.1 port 0, and
-// the executable on its configured address.
+// the executable on its configured address. Its listening socket takes
+// SO_REUSEADDR and never SO_REUSEPORT, so binding a port that another
+// server already listens on fails.
 //
 // Endpoints (every answer a JSON object with "ok"; refusals 400 with
 // "error"; unknown paths 404):
