@@ -32,13 +32,10 @@ std::string outcome(const Blockchain& bc, const std::vector<Block>& blocks, unsi
   }
 }
 
-// The outcome of load_chain, and whether it left the ledger's chain alone
-// when it failed.
-std::string load_outcome(const Blockchain& original, const std::vector<Block>& blocks,
-                         unsigned workers) {
+// The outcome of load_chain of these block dictionaries, and whether it
+// left the ledger's chain alone when it failed.
+std::string load_outcome(const Blockchain& original, const JsonArray& dicts, unsigned workers) {
   Blockchain bc = original;
-  JsonArray dicts;
-  for (const Block& b : blocks) dicts.push_back(b.to_dict());
   const std::string before = chain_text(bc);
   try {
     bc.load_chain(Json(JsonObject{{"chain", Json(dicts)}}), workers);
@@ -50,6 +47,13 @@ std::string load_outcome(const Blockchain& original, const std::vector<Block>& b
     EXPECT_EQ(chain_text(bc), before);
     return std::string("malformed: ") + e.what();
   }
+}
+
+std::string load_outcome(const Blockchain& original, const std::vector<Block>& blocks,
+                         unsigned workers) {
+  JsonArray dicts;
+  for (const Block& b : blocks) dicts.push_back(b.to_dict());
+  return load_outcome(original, dicts, workers);
 }
 
 Json& tx_at(Block& b, size_t j) { return b.transactions.as_array()[j]; }
@@ -279,6 +283,18 @@ TEST_F(ParallelValidation, LoadingGivesTheSameFailures) {
     EXPECT_EQ(load_outcome(bc_, blocks, 2), sequential);
   }
   EXPECT_EQ(load_outcome(bc_, bc_.chain, 2), "loaded");
+}
+
+TEST_F(ParallelValidation, LoadingRefusesTheFirstBlockThatCannotBeBuilt) {
+  JsonArray dicts;
+  for (const Block& b : bc_.chain) dicts.push_back(b.to_dict());
+  dicts[6].as_object().erase("poh_log");
+  dicts[3].as_object().set("note", Json(1));
+  dicts[8] = Json("not a block");
+  const std::string expected = "malformed: block 3: block dictionary has unknown key \"note\"";
+  for (unsigned workers : {1u, 2u, 8u}) {
+    EXPECT_EQ(load_outcome(bc_, dicts, workers), expected) << workers << " workers";
+  }
 }
 
 TEST_F(ParallelValidation, DefaultUsesTheMachinesCores) {

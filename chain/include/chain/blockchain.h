@@ -179,8 +179,10 @@ class Blockchain {
   // LedgerError("refusing to load invalid chain: " + message) when validation
   // reports a fault. Any failure leaves chain and mempool unchanged.
   void load_chain(const Json& d);
-  // As load_chain(d), which uses default_validation_workers(), validating
-  // with is_valid(&built, workers).
+  // As load_chain(d), which uses default_validation_workers(): the blocks
+  // are built on `workers` threads (failing, as in order, with the first
+  // block in the list that cannot be built) and validated with
+  // is_valid(&built, workers).
   void load_chain(const Json& d, unsigned workers);
 
   Wallet operator_;  // the operator key ("operator" is a C++ keyword)

@@ -1,5 +1,10 @@
 // The ledger dictionary: saving a ledger and loading a saved chain.
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -8,6 +13,58 @@
 #include "chain/errors.h"
 
 namespace chain {
+
+namespace {
+
+Block build_block(const JsonArray& dicts, size_t i) {
+  try {
+    return Block::from_dict(dicts[i]);
+  } catch (const MalformedDataError& e) {
+    throw MalformedDataError("block " + std::to_string(i) + ": " + e.what());
+  }
+}
+
+// Every block of `dicts` built with Block::from_dict, on up to `workers`
+// threads (the calling one among them). Fails as building them in order
+// would: with the failure of the first block, in list order, that cannot be
+// built.
+std::vector<Block> build_blocks(const JsonArray& dicts, unsigned workers) {
+  const size_t n = dicts.size();
+  if (workers <= 1 || n < 2) {
+    std::vector<Block> built;
+    built.reserve(n);
+    for (size_t i = 0; i < n; ++i) built.push_back(build_block(dicts, i));
+    return built;
+  }
+  std::vector<Block> built(n);
+  std::vector<std::exception_ptr> failures(n);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+      try {
+        built[i] = build_block(dicts, i);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned w = 1; w < std::min(workers, kMaxValidationWorkers); ++w) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others do the work
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& f : failures) {
+    if (f) std::rethrow_exception(f);
+  }
+  return built;
+}
+
+}  // namespace
 
 Json Blockchain::to_dict() const {
   JsonArray blocks;
@@ -33,17 +90,7 @@ void Blockchain::load_chain(const Json& d, unsigned workers) {
   // on; an empty chain is malformed rather than "the ledger's own chain".
   if (list->as_array().empty()) throw MalformedDataError("ledger chain is empty");
 
-  std::vector<Block> built;
-  built.reserve(list->as_array().size());
-  const JsonArray& dicts = list->as_array();
-  for (size_t i = 0; i < dicts.size(); ++i) {
-    try {
-      built.push_back(Block::from_dict(dicts[i]));
-    } catch (const MalformedDataError& e) {
-      throw MalformedDataError("block " + std::to_string(i) + ": " + e.what());
-    }
-  }
-
+  std::vector<Block> built = build_blocks(list->as_array(), workers);
   std::pair<bool, std::string> verdict = is_valid(&built, workers);
   if (!verdict.first) throw LedgerError("refusing to load invalid chain: " + verdict.second);
 
