@@ -24,8 +24,8 @@
 //    the mempool is empty, and is_valid holds;
 //  - the queries run on it (next_nonce may refuse a nonce it cannot
 //    continue, with MalformedDataError);
-//  - a mint and a transfer admitted on it and sealed by produce_block leave
-//    a chain that is still valid (production may refuse a last block it
+//  - a mint, transfers and a burn admitted on it and sealed by produce_block
+//    leave a chain that is still valid (production may refuse a last block it
 //    cannot build on, with MalformedDataError, changing nothing).
 #include <cstddef>
 #include <cstdint>
@@ -195,16 +195,27 @@ void exercise(Blockchain& bc) {
     }
   }
   bc.circulating();
+  bc._replay();
 
-  bc.operator_mint(Json(keys().user_addresses[0]), Json(1.5), Json("fuzz"));
-  try {
-    const Wallet& from = keys().users[0];
-    Transaction t(Json(keys().user_addresses[0]), Json(keys().user_addresses[1]), Json(0.25),
-                  Json(bc.next_nonce(keys().user_addresses[0])), Json(1734180000.5));
-    t.sign_with(from);
-    bc.add_transfer(t);
-  } catch (const chain::LedgerError&) {
-  } catch (const chain::MalformedDataError&) {
+  // A mint, two transfers (the second behind a pending one) and a burn of
+  // the first holder, each refused or admitted by the ledger's own rules.
+  const std::string& from = keys().user_addresses[0];
+  bc.operator_mint(Json(from), Json(1.5), Json("fuzz"));
+  for (int k = 0; k < 3; ++k) {
+    try {
+      const bool burn = k == 2;
+      Transaction t(Json(from), Json(burn ? chain::BURN : keys().user_addresses[1]),
+                    Json(burn ? 0.125 : 0.25), Json(bc.next_nonce(from)), Json(1734180000.5),
+                    Json(burn ? "burn" : "transfer"), Json(burn ? "withdraw" : ""));
+      t.sign_with(keys().users[0]);
+      if (burn) {
+        bc.operator_burn(t);
+      } else {
+        bc.add_transfer(t);
+      }
+    } catch (const chain::LedgerError&) {
+    } catch (const chain::MalformedDataError&) {
+    }
   }
   const Json before = snapshot(bc);
   try {
@@ -215,8 +226,9 @@ void exercise(Blockchain& bc) {
   }
   FUZZ_CHECK(bc.mempool.empty());
   std::pair<bool, std::string> v = bc.is_valid();
-  if (!v.first)
+  if (!v.first) {
     fuzz::fail(("chain invalid after production: " + v.second).c_str(), __FILE__, __LINE__);
+  }
 }
 
 }  // namespace
