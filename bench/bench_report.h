@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    // The table may end in a colour code without a line end; start afresh.
+    GetOutputStream() << std::endl;
     for (const Ratio& r : ratios_) {
       const double v = r.value(times_);
       if (std::isnan(v)) continue;
