@@ -48,8 +48,10 @@ std::vector<Block> build_blocks(const JsonArray& dicts, unsigned workers) {
       }
     }
   };
+  const unsigned threads = std::min(workers, kMaxValidationWorkers);
   std::vector<std::thread> helpers;
-  for (unsigned w = 1; w < std::min(workers, kMaxValidationWorkers); ++w) {
+  helpers.reserve(threads - 1);  // so that adding one never throws with threads running
+  for (unsigned w = 1; w < threads; ++w) {
     try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {

@@ -207,6 +207,7 @@ class ParallelChecks final : public Checks {
   void run(unsigned workers) {
     next_.store(0, std::memory_order_relaxed);
     std::vector<std::thread> helpers;
+    helpers.reserve(workers - 1);  // so that adding one never throws with threads running
     for (unsigned w = 1; w < workers; ++w) {
       try {
         helpers.emplace_back([this, w] { work(checkers_[w]); });
