@@ -9,12 +9,20 @@
 //  - write_standard_json refuses exactly the values holding a NaN or an
 //    infinity, and otherwise writes what write_json writes;
 //  - a smaller nesting bound accepts the input exactly when the value nests
-//    no deeper than the bound, and then reads the same value.
+//    no deeper than the bound, and then reads the same value;
+//  - an input that is one number (with white space around it) reads as
+//    strtoll and strtod read it: an integer when it has neither fraction nor
+//    exponent, refused when outside the 64-bit range, else the correctly
+//    rounded double, infinities and zeros with the number's sign.
 // Inputs the reader refuses must come with an error message.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "chain/canonical.h"
@@ -82,12 +90,80 @@ bool is_ascii(const std::string& s) {
 
 constexpr size_t kSmallDepth = 8;
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// When `text`, without the JSON white space around it, is one number by the
+// JSON grammar, that number's text; `floating` tells whether it has a
+// fraction or an exponent.
+std::optional<std::string> number_text(std::string_view text, bool& floating) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  size_t i = 0;
+  const size_t n = text.size();
+  if (i < n && text[i] == '-') ++i;
+  if (i < n && text[i] == '0') {
+    ++i;
+  } else if (i < n && is_digit(text[i])) {
+    while (i < n && is_digit(text[i])) ++i;
+  } else {
+    return std::nullopt;
+  }
+  floating = false;
+  if (i < n && text[i] == '.') {
+    floating = true;
+    ++i;
+    if (i >= n || !is_digit(text[i])) return std::nullopt;
+    while (i < n && is_digit(text[i])) ++i;
+  }
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    floating = true;
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= n || !is_digit(text[i])) return std::nullopt;
+    while (i < n && is_digit(text[i])) ++i;
+  }
+  if (i != n) return std::nullopt;
+  return std::string(text);
+}
+
+void check_number(std::string_view text, const chain::JsonReadResult& r) {
+  bool floating = false;
+  std::optional<std::string> number = number_text(text, floating);
+  if (!number) {
+    // Apart from the three words, only a number's text reads as a number.
+    if (r.ok() && r.value->is_int()) fuzz::fail("an integer from no number", __FILE__, __LINE__);
+    if (r.ok() && r.value->is_float() && std::isfinite(r.value->as_float())) {
+      fuzz::fail("a finite floating number from no number", __FILE__, __LINE__);
+    }
+    return;
+  }
+  if (floating) {
+    FUZZ_CHECK(r.ok() && r.value->is_float());
+    const double want = std::strtod(number->c_str(), nullptr);
+    const double got = r.value->as_float();
+    if (std::memcmp(&want, &got, sizeof want) != 0) {
+      std::fprintf(stderr, "%s read as %.17g, strtod gives %.17g\n", number->c_str(), got, want);
+      fuzz::fail("a floating number reads as strtod reads it", __FILE__, __LINE__);
+    }
+    return;
+  }
+  errno = 0;
+  const long long want = std::strtoll(number->c_str(), nullptr, 10);
+  if (errno == ERANGE) {
+    FUZZ_CHECK(!r.ok());
+  } else {
+    FUZZ_CHECK(r.ok() && r.value->is_int() && r.value->as_int() == want);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
   chain::JsonReadResult r = chain::read_json(text);
   chain::JsonReadResult shallow = chain::read_json(text, kSmallDepth);
+  check_number(text, r);
   if (!r.ok()) {
     FUZZ_CHECK(!r.error.empty());
     FUZZ_CHECK(!shallow.ok());
