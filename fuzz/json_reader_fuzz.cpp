@@ -8,8 +8,9 @@
 //    every object's keys sorted bytewise, and rewrites to the same text;
 //  - write_standard_json refuses exactly the values holding a NaN or an
 //    infinity, and otherwise writes what write_json writes;
-//  - a smaller nesting bound accepts the input exactly when the value nests
-//    no deeper than the bound, and then reads the same value;
+//  - a smaller nesting bound accepts the input exactly when its text nests
+//    no deeper than the bound, and then reads the same value (the text, not
+//    the value: a repeated key's discarded value counts too);
 //  - an input that is one number (with white space around it) reads as
 //    strtoll and strtod read it: an integer when it has neither fraction nor
 //    exponent, refused when outside the 64-bit range, else the correctly
@@ -37,18 +38,29 @@ using chain::Json;
 using chain::JsonArray;
 using chain::JsonObject;
 
-// The number of arrays and objects nested at the deepest point.
-size_t depth(const Json& v) {
-  size_t inner = 0;
-  if (v.is_array()) {
-    for (const Json& e : v.as_array()) inner = std::max(inner, depth(e));
-    return inner + 1;
+// The number of arrays and objects nested at the deepest point of a JSON
+// text that read_json accepted (brackets inside strings do not count).
+size_t text_depth(std::string_view text) {
+  size_t depth = 0;
+  size_t deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;  // the escaped character
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
   }
-  if (v.is_object()) {
-    for (const auto& [k, e] : v.as_object()) inner = std::max(inner, depth(e));
-    return inner + 1;
-  }
-  return 0;
+  return deepest;
 }
 
 bool has_non_finite(const Json& v) {
@@ -190,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(standard.has_value() == !has_non_finite(v));
   if (standard) FUZZ_CHECK(*standard == w);
 
-  FUZZ_CHECK(shallow.ok() == (depth(v) <= kSmallDepth));
+  FUZZ_CHECK(shallow.ok() == (text_depth(text) <= kSmallDepth));
   if (shallow.ok()) FUZZ_CHECK(chain::identical(v, *shallow.value));
   return 0;
 }
