@@ -348,17 +348,16 @@ TEST(TimeOut, BoundsEachWaitNotTheWholeExchange) {
 }
 
 TEST(TimeOut, GetAndPostUseTheirOwnTimeOuts) {
-  // libcurl looks at an idle transfer only about once a second, so the
-  // server stays silent well past that for the short time-out to show.
+  // Silent for a second: past the short time-out, well inside the long one.
   RawServer raw([](int fd, const RawServer& s) {
     s.read_request(fd);
-    if (!s.pause(milliseconds(2500))) return;
+    if (!s.pause(milliseconds(1000))) return;
     s.send_all(fd, http_answer("200 OK", "{}"));
   });
   ClientSettings slow_get = wallet_test::fast_settings();
   slow_get.get_timeout = std::chrono::seconds(10);
   ServerClient c = client_for(raw.base_url(), slow_get);
-  EXPECT_TRUE(c._get("/info").ok());                      // waits 2.5 s
+  EXPECT_TRUE(c._get("/info").ok());                      // waits 1 s
   EXPECT_FALSE(c._post("/tx", Json(JsonObject{})).ok());  // gives up at 0.4 s
 
   ClientSettings slow_post = wallet_test::fast_settings();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,8 @@ int on_connected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// Called often while data moves and about once a second while it does not.
+// Called each time the transfer is driven; notes upload and download
+// progress as activity. The drive loop in run_transfer enforces the time-out.
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto* t = static_cast<Transfer*>(user);
   if (down != t->last_down || up != t->last_up) {
@@ -89,6 +91,9 @@ struct UrlDeleter {
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
 
 CURLcode g_init_result = CURLE_FAILED_INIT;
 
@@ -111,6 +116,52 @@ std::unique_ptr<CURLU, UrlDeleter> parse_web_url(const std::string& url) {
   curl_free(scheme);
   if (s != "http" && s != "https") return nullptr;
   return u;
+}
+
+// Drives the transfer `e` to its end and returns its result. libcurl wakes
+// an idle transfer only about once a second, so a time-out left to the
+// progress callback could run up to a second late and let a slower answer
+// through; here each wait for data sleeps at most until the time-out would
+// expire and then ends the transfer.
+CURLcode run_transfer(CURL* e, Transfer& t) {
+  std::unique_ptr<CURLM, MultiDeleter> m(curl_multi_init());
+  if (!m) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(m.get(), e) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(m.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (running == 0) {  // ended without a message: cannot happen, but never spin
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    const auto idle = Clock::now() - t.last_activity;
+    if (idle >= t.timeout) {
+      t.timed_out = true;
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t.timeout - idle);
+    const int wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000));
+    if (curl_multi_poll(m.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  curl_multi_remove_handle(m.get(), e);
+  return result;
 }
 
 }  // namespace
@@ -182,7 +233,7 @@ HttpResponse perform_http(const HttpRequest& request) {
   }
 
   t.touch();
-  CURLcode rc = curl_easy_perform(e);
+  CURLcode rc = run_transfer(e, t);
   if (t.timed_out) return failed("timed out waiting for the server");
   if (t.body_too_large || rc == CURLE_FILESIZE_EXCEEDED) return failed("answer too large");
   if (t.headers_too_large) return failed("answer headers too large");
