@@ -140,7 +140,7 @@ TEST(BlockTest, ToDictHasAllTwelveKeysInFieldOrder) {
   EXPECT_TRUE(identical(b.hash, Json("")));
   const Json d = b.to_dict();
   std::vector<std::string> keys;
-  for (const auto& [key, value] : d.as_object()) keys.push_back(key);
+  for (const auto& [key, value] : d.as_object()) keys.emplace_back(key);
   EXPECT_THAT(keys, testing::ElementsAreArray(kFieldNames));
   EXPECT_TRUE(identical(*d.find("signature"), Json("")));
   EXPECT_TRUE(identical(*d.find("hash"), Json("")));

@@ -81,6 +81,20 @@ TEST_F(Persistence, OwnDictionaryThroughTextLoadsTheSameChainAndDropsTheMempool)
   EXPECT_EQ(fresh.balance(kB.address()), 2.0);
   EXPECT_TRUE(
       chain::identical(*fresh.chain[1].transactions.as_array()[0].find("amount"), Json(10)));
+
+  // Memory: each transaction id is held once, by the transaction and by the
+  // log entry that records it, in loaded and in produced blocks alike.
+  fresh.add_transfer(transfer(kB, kA, Json(0.5), Json(0)));
+  fresh.produce_block();
+  for (const Blockchain* l : {&bc_, &fresh}) {
+    for (const chain::Block& b : l->chain) {
+      const chain::JsonArray& txs = b.transactions.as_array();
+      for (size_t k = 0; k < txs.size(); ++k) {
+        EXPECT_EQ(b.poh_log.as_array()[k].find("event")->as_string().data(),
+                  txs[k].find("txid")->as_string().data());
+      }
+    }
+  }
 }
 
 TEST_F(Persistence, OlderSavedChainReplacesTheLongerOne) {

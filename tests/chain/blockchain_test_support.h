@@ -88,7 +88,7 @@ inline Json through_text(const Blockchain& bc) {
 // The hash texts of a chain, in order.
 inline std::vector<std::string> hashes(const std::vector<Block>& chain) {
   std::vector<std::string> out;
-  for (const Block& b : chain) out.push_back(b.hash.as_string());
+  for (const Block& b : chain) out.emplace_back(b.hash.as_string());
   return out;
 }
 

@@ -204,7 +204,7 @@ TEST_F(Validation, TransactionFaults) {
       {"txid upper case",
        [&] {
          JsonArray t = own;
-         std::string id = t[0].find("txid")->as_string();
+         std::string id(t[0].find("txid")->as_string());
          for (char& ch : id) ch = static_cast<char>(std::toupper(ch));
          t[0].as_object().set("txid", Json(id));
          return t;

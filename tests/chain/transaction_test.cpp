@@ -89,7 +89,7 @@ TEST(TransactionTest, DictionaryRoundTripKeepsValuesKindsAndTxid) {
 TEST(TransactionTest, ToDictOrderAndUnsignedSignature) {
   const Json d = example().to_dict();
   std::vector<std::string> keys;
-  for (const auto& [key, value] : d.as_object()) keys.push_back(key);
+  for (const auto& [key, value] : d.as_object()) keys.emplace_back(key);
   EXPECT_THAT(keys, testing::ElementsAre("sender", "recipient", "amount", "nonce", "timestamp",
                                          "kind", "memo", "signature", "txid"));
   EXPECT_TRUE(d.find("signature")->is_null());

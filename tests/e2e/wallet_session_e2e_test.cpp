@@ -48,7 +48,9 @@ Json at(const Json& v, std::initializer_list<const char*> path) {
   return *cur;
 }
 
-std::string text(const Json& v) { return v.is_string() ? v.as_string() : chain::write_json(v); }
+std::string text(const Json& v) {
+  return v.is_string() ? std::string(v.as_string()) : chain::write_json(v);
+}
 
 double number(const Json& v) { return v.is_number() ? v.number_value() : -12345.0; }
 

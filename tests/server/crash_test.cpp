@@ -47,7 +47,7 @@ class CrashTest : public ::testing::Test {
   // Records an acknowledged transaction id.
   void acked(const Json& txid) {
     std::lock_guard<std::mutex> lock(mu_);
-    acked_.insert(txid.as_string());
+    acked_.emplace(txid.as_string());
   }
 
   // Sends transfers from `from` until a request fails.
@@ -70,7 +70,8 @@ class CrashTest : public ::testing::Test {
                                                              {"amount", Json(1.0)},
                                                              {"method", Json("")}}));
       if (s.status != 200) return;
-      Reply p = c.post_raw("/sandbox/checkout/" + s.get("session_id").as_string() + "/pay", "");
+      Reply p = c.post_raw(
+          "/sandbox/checkout/" + std::string(s.get("session_id").as_string()) + "/pay", "");
       if (p.status == 0) return;
       if (p.status == 200) acked(p.get("txid"));
     }
@@ -84,7 +85,7 @@ class CrashTest : public ::testing::Test {
     for (const char* key : {"history", "pending"}) {
       const Json list = s.get(key);
       if (!list.is_array()) continue;
-      for (const Json& t : list.as_array()) ids.insert(t.find("txid")->as_string());
+      for (const Json& t : list.as_array()) ids.emplace(t.find("txid")->as_string());
     }
     return ids;
   }
@@ -112,7 +113,9 @@ TEST_F(CrashTest, KilledServerLosesNothingAcknowledged) {
                                                              {"amount", Json(1000.0)},
                                                              {"method", Json("")}}));
       ASSERT_EQ(
-          c.post_raw("/sandbox/checkout/" + s.get("session_id").as_string() + "/pay", "").status,
+          c.post_raw("/sandbox/checkout/" + std::string(s.get("session_id").as_string()) + "/pay",
+                     "")
+              .status,
           200);
     }
     for (int i = 0;

@@ -24,8 +24,8 @@ class HttpApiTest : public ::testing::Test {
         "/api/deposit/start",
         Json(JsonObject{{"address", Json(w.address())}, {"amount", amount}, {"method", Json("")}}));
     ASSERT_EQ(start.status, 200) << start.raw;
-    Reply paid =
-        client_.post_raw("/sandbox/checkout/" + start.get("session_id").as_string() + "/pay", "");
+    Reply paid = client_.post_raw(
+        "/sandbox/checkout/" + std::string(start.get("session_id").as_string()) + "/pay", "");
     ASSERT_EQ(paid.status, 200) << paid.raw;
     ASSERT_EQ(server_.produce(), 1u);
   }
@@ -66,7 +66,7 @@ TEST_F(HttpApiTest, DepositPayBlockBalance) {
   EXPECT_EQ(start.get("ok"), Json(true));
   EXPECT_EQ(start.get("status"), Json("pending"));
   EXPECT_EQ(start.get("amount"), Json(12.5));
-  const std::string id = start.get("session_id").as_string();
+  const std::string id(start.get("session_id").as_string());
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(start.get("checkout_url"),
             Json("http://127.0.0.1:" + std::to_string(server_.port()) + "/sandbox/checkout/" + id));
@@ -128,7 +128,7 @@ TEST_F(HttpApiTest, CancelledDepositIsNeverMinted) {
           {"address", Json(alice_.address())}, {"amount", Json(3)}, {"method", Json("")}}));
   ASSERT_EQ(start.status, 200);
   EXPECT_EQ(start.get("amount"), Json(3));  // the integer stays an integer
-  const std::string id = start.get("session_id").as_string();
+  const std::string id(start.get("session_id").as_string());
   Reply cancel = client_.post_raw("/sandbox/checkout/" + id + "/cancel", "");
   EXPECT_EQ(cancel.get("status"), Json("cancelled"));
   Reply pay = client_.post_raw("/sandbox/checkout/" + id + "/pay", "");
@@ -146,7 +146,7 @@ TEST_F(HttpApiTest, BrowserFormGetsThePageBack) {
       "/api/deposit/start",
       Json(JsonObject{
           {"address", Json(alice_.address())}, {"amount", Json(1.0)}, {"method", Json("")}}));
-  const std::string id = start.get("session_id").as_string();
+  const std::string id(start.get("session_id").as_string());
   httplib::Headers html{{"Accept", "text/html,application/xhtml+xml"}};
   httplib::Result r = client_.raw().Post("/sandbox/checkout/" + id + "/pay", html, "",
                                          "application/x-www-form-urlencoded");

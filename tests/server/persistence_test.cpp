@@ -41,7 +41,7 @@ Json start_deposit(Client& c, const chain::Wallet& w, const Json& amount) {
 }
 
 Reply pay(Client& c, const Json& session_id) {
-  return c.post_raw("/sandbox/checkout/" + session_id.as_string() + "/pay", "");
+  return c.post_raw("/sandbox/checkout/" + std::string(session_id.as_string()) + "/pay", "");
 }
 
 std::string open_error(const std::string& dir) {

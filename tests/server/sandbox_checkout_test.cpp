@@ -60,7 +60,7 @@ class SandboxCheckoutTest : public ::testing::Test {
                                                            {"amount", Json(amount)},
                                                            {"method", Json("sandbox")}}));
     EXPECT_EQ(r.status, 200) << r.raw;
-    return r.get("session_id").as_string();
+    return std::string(r.get("session_id").as_string());
   }
 
   // The request Chromium makes when the checkout's Pay or Cancel form is
@@ -90,9 +90,10 @@ class SandboxCheckoutTest : public ::testing::Test {
   }
 
   std::string status_of(const std::string& id) {
-    return client_.post("/api/deposit/status", Json(JsonObject{{"session_id", Json(id)}}))
-        .get("status")
-        .as_string();
+    return std::string(
+        client_.post("/api/deposit/status", Json(JsonObject{{"session_id", Json(id)}}))
+            .get("status")
+            .as_string());
   }
 
   TempDir dir_;

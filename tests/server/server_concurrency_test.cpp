@@ -39,12 +39,12 @@ class ServerConcurrency : public ::testing::Test {
                                                                {"amount", Json(amount)},
                                                                {"method", Json("")}}));
     if (start.status != 200) return "";
-    Reply paid =
-        c.post_raw("/sandbox/checkout/" + start.get("session_id").as_string() + "/pay", "");
+    Reply paid = c.post_raw(
+        "/sandbox/checkout/" + std::string(start.get("session_id").as_string()) + "/pay", "");
     Reply status =
         c.post("/api/deposit/status", Json(JsonObject{{"session_id", start.get("session_id")}}));
     Json txid = status.get("txid");
-    return paid.status == 200 && txid.is_string() ? txid.as_string() : "";
+    return paid.status == 200 && txid.is_string() ? std::string(txid.as_string()) : "";
   }
 
   // Records a txid the server acknowledged.
@@ -96,7 +96,7 @@ TEST_F(ServerConcurrency, ParallelRequestsKeepTheLedgerWholeAndValid) {
                        : c.post("/tx", signed_tx(me, Json(next.address()), Json(0.25 * (i + 1)),
                                                  n.get("nonce")));
         if (r.status == 200 && r.get("txid").is_string()) {
-          acknowledged(r.get("txid").as_string());
+          acknowledged(std::string(r.get("txid").as_string()));
         } else {
           ++failures;
           ADD_FAILURE() << r.status << " " << r.raw;
@@ -150,7 +150,7 @@ TEST_F(ServerConcurrency, ParallelRequestsKeepTheLedgerWholeAndValid) {
   server_->host().with_ledger([&](chain::Blockchain& ledger, ledger_server::LedgerStore&) {
     std::multiset<std::string> sealed;
     for (const chain::Block& b : ledger.chain) {
-      for (const Json& tx : b.transactions.as_array()) sealed.insert(tx.find("txid")->as_string());
+      for (const Json& tx : b.transactions.as_array()) sealed.emplace(tx.find("txid")->as_string());
     }
     for (const std::string& txid : acked_) EXPECT_EQ(sealed.count(txid), 1u) << txid;
     EXPECT_EQ(sealed.size(), acked_.size());

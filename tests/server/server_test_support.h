@@ -70,7 +70,7 @@ struct Reply {
   }
   std::string error() const {
     Json e = get("error");
-    return e.is_string() ? e.as_string() : std::string("<no error text>");
+    return e.is_string() ? std::string(e.as_string()) : std::string("<no error text>");
   }
 };
 

@@ -198,7 +198,7 @@ TEST_F(ServiceOps, QrOfDataTooLongAnswersTheGeneratorsMessage) {
   Json arg(JsonObject{{"data", std::string(8000, 'x')}});
   Json answer = api_.qr(&arg);
   ASSERT_EQ(*answer.find("ok"), Json(false));
-  std::string message = answer.find("error")->as_string();
+  std::string message(answer.find("error")->as_string());
   try {
     qr_svg(std::string(8000, 'x'));
     ADD_FAILURE() << "the generator accepted too much data";
@@ -268,7 +268,7 @@ TEST_F(OpenUrl, OpensOnlyAbsoluteWebLinksAndAlwaysAnswersOk) {
     Json arg(JsonObject{{"url", c.url}});
     EXPECT_EQ(api_.open_url(&arg), Json(JsonObject{{"ok", true}}));
     if (c.opened) {
-      EXPECT_EQ(g_opened, std::vector<std::string>{c.url.as_string()});
+      EXPECT_EQ(g_opened, std::vector<std::string>{std::string(c.url.as_string())});
     } else {
       EXPECT_TRUE(g_opened.empty()) << chain::write_json(c.url);
     }

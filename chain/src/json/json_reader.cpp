@@ -199,9 +199,12 @@ class Reader {
       case '[':
         if (depth >= max_depth_) return fail(p_, "arrays and objects nested too deeply");
         return read_array(out, depth + 1);
-      case '"':
-        out = Json(std::string());
-        return read_string(out.as_string());
+      case '"': {
+        std::string_view text;
+        if (!read_string(text)) return false;
+        out = Json(text);
+        return true;
+      }
       case 't':
         if (!take_word("true")) return fail(p_, "invalid literal");
         out = Json(true);
@@ -235,12 +238,12 @@ class Reader {
     }
   }
 
-  // Arrays and objects are built in place: every element, and every
-  // member's key and value, is read straight into its slot, so nothing is
-  // moved. Each vector is reserved for as many entries as the last array or
-  // object at the same depth had (ledger files repeat shapes; at most
-  // kMaxHint) and trimmed when that guess was far too large, so memory stays
-  // within about twice what the entries need.
+  // Arrays and objects are built in place: every element and every member's
+  // value is read straight into its slot. Each is reserved for as many
+  // entries as the last array or object at the same depth had (ledger files
+  // repeat shapes; at most kMaxHint); an array is trimmed when that guess
+  // was far too large, so its memory stays within about twice what the
+  // entries need, and an object always ends at its exact size.
   bool read_array(Json& out, size_t depth) {
     ++p_;  // '['
     out = Json(JsonArray{});
@@ -288,9 +291,10 @@ class Reader {
     object.reserve(reserved);
     for (;;) {
       if (p_ == end_ || *p_ != '"') return fail(p_, "expected a member name");
-      object.append_unique(std::string(), Json());
+      std::string_view key;
+      if (!read_string(key)) return false;
+      object.append_unique(JsonText(key), Json());
       JsonObject::Member& member = *(object.end() - 1);
-      if (!read_string(member.first)) return false;
       skip_space();
       if (p_ == end_ || *p_ != ':') return fail(p_, "expected ':'");
       ++p_;
@@ -310,33 +314,43 @@ class Reader {
     }
     const size_t n = object.size();
     hint = std::min(n, kMaxHint);
-    if (reserved > 2 * n + 4) {
-      JsonObject exact;
-      exact.reserve(n);
-      for (auto& m : object) exact.append_unique(std::move(m.first), std::move(m.second));
-      object = std::move(exact);
-    }
+    // Objects are kept at their exact size: a ledger holds millions of
+    // them, and moving a few members costs little next to reading them.
+    object.shrink_to_fit();
     remove_repeated_keys(object);
     return true;
   }
 
   // Reads a string at p_ (on its opening quote) into `out` as generalised
-  // UTF-8.
-  bool read_string(std::string& out) {
+  // UTF-8. The view is of the text itself when the string holds no escape, else of
+  // scratch_, and lasts until the next string is read.
+  bool read_string(std::string_view& out) {
     ++p_;  // opening quote
     const uchar* run = p_;
+    bool escaped = false;
     for (;;) {
       p_ = scan_plain<false>(p_, end_);
       if (p_ == end_) return fail(p_, "unterminated string");
       const uchar c = *p_;
       if (c == '"') {
-        out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
+        const std::string_view tail(reinterpret_cast<const char*>(run),
+                                    static_cast<size_t>(p_ - run));
+        if (escaped) {
+          scratch_.append(tail);
+          out = scratch_;
+        } else {
+          out = tail;
+        }
         ++p_;
         return true;
       }
       if (c == '\\') {
-        out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
-        if (!read_escape(out)) return false;
+        if (!escaped) {
+          scratch_.clear();
+          escaped = true;
+        }
+        scratch_.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run));
+        if (!read_escape(scratch_)) return false;
         run = p_;
       } else if (c < 0x20) {
         return fail(p_, "control character in string (must be escaped)");
@@ -464,6 +478,7 @@ class Reader {
   const uchar* const end_;
   const size_t max_depth_;
   std::string error_;
+  std::string scratch_;  // a string's text while its escapes are decoded
   // Entry counts of the last object and array read at each depth (deeper
   // ones share the last slot), each at most kMaxHint.
   static constexpr size_t kHintDepths = 32;

@@ -99,7 +99,7 @@ class ValueWriter {
               [](const JsonObject::Member* a, const JsonObject::Member* b) {
                 // Equal keys only occur if a caller broke the uniqueness
                 // promise of append_unique; keep stored order for them.
-                const int c = a->first.compare(b->first);
+                const int c = a->first.view().compare(b->first.view());
                 return c < 0 || (c == 0 && a < b);
               });
     out_.push_back('{');

@@ -34,7 +34,7 @@ struct SenderFigures {
   const Json* sealed_last;  // the last sealed nonce, or nullptr
 };
 
-SenderFigures figures_for(const Blockchain& bc, const std::string& sender) {
+SenderFigures figures_for(const Blockchain& bc, std::string_view sender) {
   ledger::AccountReplay r = ledger::replay_account(bc.chain, sender);
   SenderFigures f{r.balance, 0, r.last_nonce, r.last_nonce};
   for (const Transaction& p : bc.mempool) {
@@ -48,10 +48,10 @@ SenderFigures figures_for(const Blockchain& bc, const std::string& sender) {
   return f;
 }
 
-int64_t expected_for(const SenderFigures& f, const std::string& sender) {
+int64_t expected_for(const SenderFigures& f, std::string_view sender) {
   std::optional<int64_t> n = ledger::expected_nonce(f.sealed_last, f.pending);
   if (!n) {
-    throw MalformedDataError("the last nonce of " + sender +
+    throw MalformedDataError("the last nonce of " + std::string(sender) +
                              " in the chain is not a number that can be continued");
   }
   return *n;
@@ -77,7 +77,7 @@ Transaction Blockchain::add_transfer(const Transaction& t) {
   if (!ledger::is_positive(t.amount)) throw LedgerError("amount must be positive");
   if (!signed_by_sender(t)) throw LedgerError("bad or missing signature");
 
-  const std::string& sender = t.sender.as_string();
+  const std::string_view sender = t.sender.as_string();
   SenderFigures f = figures_for(*this, sender);
   if (f.balance_left < amount_of(t.amount)) throw LedgerError("insufficient balance");
   int64_t expected = expected_for(f, sender);
@@ -106,7 +106,7 @@ Transaction Blockchain::operator_burn(const Transaction& holder_tx) {
   if (!ledger::is_positive(t.amount)) throw LedgerError("burn must be positive");
   if (!signed_by_sender(t)) throw LedgerError("burn not signed by holder");
 
-  const std::string& sender = t.sender.as_string();
+  const std::string_view sender = t.sender.as_string();
   SenderFigures f = figures_for(*this, sender);
   if (f.balance_left < amount_of(t.amount)) throw LedgerError("not enough coins to redeem");
   int64_t expected = expected_for(f, sender);

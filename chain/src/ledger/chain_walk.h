@@ -53,7 +53,7 @@ inline void prefetch_addresses(const Json& d) {
   const auto& m = d.as_object().members();
   for (size_t k = 0; k < 2 && k < m.size(); ++k) {
     if (!m[k].second.is_string()) continue;
-    const std::string& s = m[k].second.as_string();
+    const std::string_view s = m[k].second.as_string();
     __builtin_prefetch(s.data());
     __builtin_prefetch(s.data() + s.size());
   }

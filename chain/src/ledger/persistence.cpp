@@ -11,6 +11,7 @@
 #include "chain/blockchain.h"
 #include "chain/constants.h"
 #include "chain/errors.h"
+#include "shared_texts.h"
 
 namespace chain {
 
@@ -18,7 +19,9 @@ namespace {
 
 Block build_block(const JsonArray& dicts, size_t i) {
   try {
-    return Block::from_dict(dicts[i]);
+    Block b = Block::from_dict(dicts[i]);
+    ledger::share_event_texts(b);
+    return b;
   } catch (const MalformedDataError& e) {
     throw MalformedDataError("block " + std::to_string(i) + ": " + e.what());
   }

@@ -6,6 +6,7 @@
 #include "chain/blockchain.h"
 #include "chain/errors.h"
 #include "chain/proof_of_history.h"
+#include "shared_texts.h"
 
 namespace chain {
 
@@ -58,6 +59,7 @@ std::optional<Block> Blockchain::produce_block() {
   b.poh_start_hash = Json(std::move(start_hash));
   b.poh_end_hash = Json(clock.hash);
   b.poh_log = Json(std::move(clock.log));
+  ledger::share_event_texts(b);
   std::string hash = b.compute_hash();
   b.signature = Json(operator_.sign(hash));
   b.hash = Json(std::move(hash));

@@ -20,7 +20,7 @@ namespace {
 // a non-text address names no account.
 void add_to(AddressMap<double>& balances, const Json& address, double delta) {
   if (!address.is_string()) return;
-  const std::string& a = address.as_string();
+  const std::string_view a = address.as_string();
   auto it = balances.find(std::string_view(a));
   if (it == balances.end()) {
     balances.emplace(a, 0.0 + delta);
@@ -31,7 +31,7 @@ void add_to(AddressMap<double>& balances, const Json& address, double delta) {
 
 void set_last_nonce(AddressMap<Json>& last, const Json& sender, const Json& nonce) {
   if (!sender.is_string()) return;
-  const std::string& s = sender.as_string();
+  const std::string_view s = sender.as_string();
   auto it = last.find(std::string_view(s));
   if (it == last.end()) {
     last.emplace(s, nonce);

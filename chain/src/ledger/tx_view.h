@@ -30,7 +30,7 @@ extern const Json kDefaultMemo;   // ""
 inline const Json* member_at(const JsonObject& o, size_t hint, std::string_view key) {
   const auto& m = o.members();
   if (hint < m.size()) {
-    const std::string& k = m[hint].first;
+    const std::string_view k = m[hint].first;
     if (k.size() == key.size() && std::memcmp(k.data(), key.data(), key.size()) == 0) {
       return &m[hint].second;
     }
@@ -41,7 +41,7 @@ inline const Json* member_at(const JsonObject& o, size_t hint, std::string_view 
 // Kind of a kind value: "mint", "burn", else other.
 inline TxKind classify_kind(const Json& kind) {
   if (!kind.is_string()) return TxKind::kOther;
-  const std::string& k = kind.as_string();
+  const std::string_view k = kind.as_string();
   if (k.size() == 4) {
     if (std::memcmp(k.data(), "mint", 4) == 0) return TxKind::kMint;
     if (std::memcmp(k.data(), "burn", 4) == 0) return TxKind::kBurn;

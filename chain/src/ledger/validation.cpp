@@ -35,26 +35,26 @@ std::pair<bool, std::string> fault(size_t i, const char* what) {
 class Walk {
  public:
   // The balance of a text address; 0.0 when unseen.
-  double balance_of(const std::string& a) const {
-    auto it = balances_.find(std::string_view(a));
+  double balance_of(std::string_view a) const {
+    auto it = balances_.find(a);
     return it == balances_.end() ? 0.0 : it->second;
   }
   void add(const Json& address, double delta) {
     if (!address.is_string()) return;  // names no account
-    const std::string& a = address.as_string();
-    auto it = balances_.find(std::string_view(a));
+    const std::string_view a = address.as_string();
+    auto it = balances_.find(a);
     if (it == balances_.end()) {
       balances_.emplace(a, 0.0 + delta);
     } else {
       it->second += delta;
     }
   }
-  const Json* last_nonce(const std::string& a) const {
-    auto it = last_.find(std::string_view(a));
+  const Json* last_nonce(std::string_view a) const {
+    auto it = last_.find(a);
     return it == last_.end() ? nullptr : it->second;
   }
-  void set_last_nonce(const std::string& a, const Json* nonce) {
-    auto it = last_.find(std::string_view(a));
+  void set_last_nonce(std::string_view a, const Json* nonce) {
+    auto it = last_.find(a);
     if (it == last_.end()) {
       last_.emplace(a, nonce);
     } else {
@@ -116,7 +116,7 @@ std::pair<bool, std::string> Blockchain::is_valid(const std::vector<Block>* bloc
         }
         case TxKind::kBurn: {
           if (!checks->tx_signed(i, j, v)) return fault(i, "burn not signed by holder");
-          const std::string& sender = v.sender->as_string();
+          const std::string_view sender = v.sender->as_string();
           const double amount = amount_or_throw(v, i, j);
           if (walk.balance_of(sender) < amount) return fault(i, "overspend (burn)");
           walk.add(*v.sender, -amount);
@@ -125,7 +125,7 @@ std::pair<bool, std::string> Blockchain::is_valid(const std::vector<Block>* bloc
         }
         case TxKind::kOther: {
           if (!checks->tx_signed(i, j, v)) return fault(i, "bad signature");
-          const std::string& sender = v.sender->as_string();
+          const std::string_view sender = v.sender->as_string();
           const double amount = amount_or_throw(v, i, j);
           if (walk.balance_of(sender) < amount) return fault(i, "overspend");
           std::optional<bool> follows = ledger::follows(walk.last_nonce(sender), *v.nonce);

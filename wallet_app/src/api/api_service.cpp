@@ -22,7 +22,7 @@ constexpr const char* kDownloadUrl = DOWNLOAD_URL;
 // The text form of a value: a text as it is, anything else (a number,
 // true, an array, an object) as its JSON text.
 std::string text_form(const Json& v) {
-  return v.is_string() ? v.as_string() : chain::write_json(v);
+  return v.is_string() ? std::string(v.as_string()) : chain::write_json(v);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ Json Api::qr(const Json* arg) const {
 Json Api::open_url(const Json* arg) const {
   const JsonObject& args = required_object_argument(arg);
   const Json* url = args.find("url");
-  if (url != nullptr && url->is_string()) open_in_browser(url->as_string());
+  if (url != nullptr && url->is_string()) open_in_browser(std::string(url->as_string()));
   return JsonObject{{"ok", true}};
 }
 
