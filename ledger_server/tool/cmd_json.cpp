@@ -13,22 +13,10 @@
 namespace ledger_tool {
 namespace {
 
-int usage_error(const char* name) {
-  std::fprintf(stderr, "ledger_tool %s: takes no arguments (see ledger_tool --help)\n", name);
-  return 2;
-}
-
-// Flushes standard output; a failed write is reported like any other error.
-int finish(const char* name) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "ledger_tool %s: cannot write to standard output\n", name);
-  return 2;
-}
-
 // Reads one JSON text from standard input and writes its canonical bytes,
 // with no line end. Unreadable input: a one-line message, exit 2.
 int run_canonical(const std::vector<std::string>& args) {
-  if (!args.empty()) return usage_error("canonical");
+  if (!args.empty()) return no_arguments_error("canonical");
   const chain::JsonReadResult read = chain::read_json(read_stdin());
   if (!read.ok()) {
     std::fprintf(stderr, "ledger_tool canonical: invalid JSON: %s\n", read.error.c_str());
@@ -40,7 +28,7 @@ int run_canonical(const std::vector<std::string>& args) {
 
 // Writes the SHA-256 digest of standard input's bytes as one line.
 int run_sha256(const std::vector<std::string>& args) {
-  if (!args.empty()) return usage_error("sha256");
+  if (!args.empty()) return no_arguments_error("sha256");
   write_stdout(chain::sha256(read_stdin()) + "\n");
   return finish("sha256");
 }

@@ -16,18 +16,6 @@
 namespace ledger_tool {
 namespace {
 
-int usage_error(const char* usage) {
-  std::fprintf(stderr, "usage: ledger_tool %s (see ledger_tool --help)\n", usage);
-  return 2;
-}
-
-// Flushes standard output; a failed write is reported like any other error.
-int finish(const char* name, int code) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  std::fprintf(stderr, "ledger_tool %s: cannot write to standard output\n", name);
-  return 2;
-}
-
 // Loads the key file `path`; on failure prints why (never the key text) and
 // gives nothing.
 std::optional<chain::Wallet> load(const char* name, const std::string& path) {

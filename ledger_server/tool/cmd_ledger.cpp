@@ -37,20 +37,8 @@ namespace {
 
 constexpr std::string_view kRefusalPrefix = "refusing to load invalid chain: ";
 
-int usage_error(const char* usage) {
-  std::fprintf(stderr, "usage: ledger_tool %s (see ledger_tool --help)\n", usage);
-  return 2;
-}
-
 int fail(const char* name, const std::string& message) {
   std::fprintf(stderr, "ledger_tool %s: %s\n", name, message.c_str());
-  return 2;
-}
-
-// Flushes standard output; a failed write is reported like any other error.
-int finish(const char* name, int code) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  std::fprintf(stderr, "ledger_tool %s: cannot write to standard output\n", name);
   return 2;
 }
 

@@ -15,18 +15,6 @@
 namespace ledger_tool {
 namespace {
 
-int usage_error(const char* name) {
-  std::fprintf(stderr, "ledger_tool %s: takes no arguments (see ledger_tool --help)\n", name);
-  return 2;
-}
-
-// Flushes standard output; a failed write is reported like any other error.
-int finish(const char* name) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "ledger_tool %s: cannot write to standard output\n", name);
-  return 2;
-}
-
 // Reads one JSON text from standard input; on failure prints why and gives
 // nothing.
 std::optional<chain::Json> read_input(const char* name) {
@@ -42,7 +30,7 @@ std::optional<chain::Json> read_input(const char* name) {
 // and its txid on the next. A dictionary that from_dict refuses: the
 // refusal's message alone on stderr, exit 2.
 int run_txid(const std::vector<std::string>& args) {
-  if (!args.empty()) return usage_error("txid");
+  if (!args.empty()) return no_arguments_error("txid");
   const std::optional<chain::Json> d = read_input("txid");
   if (!d) return 2;
   try {
@@ -58,7 +46,7 @@ int run_txid(const std::vector<std::string>& args) {
 // Prints compute_hash() of the block dictionary on stdin. A dictionary that
 // from_dict refuses: the refusal's message alone on stderr, exit 2.
 int run_block_hash(const std::vector<std::string>& args) {
-  if (!args.empty()) return usage_error("block-hash");
+  if (!args.empty()) return no_arguments_error("block-hash");
   const std::optional<chain::Json> d = read_input("block-hash");
   if (!d) return 2;
   try {
