@@ -4,14 +4,13 @@
 (function (root) {
   'use strict';
   const V = (root.Vorinth = root.Vorinth || {});
-  const { byId, setText, show, fillResult } = V.dom;
+  const { byId, setText, show } = V.dom;
   const fmt = V.format;
-  const bridge = V.bridge;
   const store = V.store;
   const outcome = V.outcome;
 
   let pending = null; // the payment shown for confirmation
-  let busy = false;
+  let flow = null;
 
   function setError(text, field) {
     const box = byId('send-error');
@@ -42,11 +41,6 @@
 
   function updateAvailable(s) {
     setText(byId('send-amount-hint'), V.spendable.hint(s));
-  }
-
-  function showForm() {
-    show(byId('send-confirm'), false);
-    show(byId('send-form'), true);
   }
 
   function review() {
@@ -87,70 +81,33 @@
     const warningNode = byId('send-confirm-warning');
     setText(warningNode, warnings.join(' '));
     show(warningNode, warnings.length > 0);
-
-    show(byId('send-result'), false);
-    show(byId('send-form'), false);
-    show(byId('send-confirm'), true);
-    byId('send-confirm-title').focus();
-  }
-
-  function setBusy(on) {
-    busy = on;
-    const submit = byId('send-submit');
-    submit.disabled = on;
-    byId('send-back').disabled = on;
-    setText(submit, on ? 'Sending…' : 'Send now');
-    byId('send-confirm').setAttribute('aria-busy', on ? 'true' : 'false');
-  }
-
-  // Leaves the result of a success and brings back the empty form.
-  function again() {
-    show(byId('send-result'), false);
-    showForm();
-    byId('send-to').focus();
-  }
-
-  // Shows the outcome above the form. After success the form is cleared
-  // and put away until the person asks for it; after a failure it stays
-  // exactly as it was.
-  function finish(kind, title, lines, succeeded) {
-    setBusy(false);
-    if (succeeded) byId('send-form').reset();
-    updateToHint();
-    show(byId('send-confirm'), false);
-    show(byId('send-form'), !succeeded);
-    const box = byId('send-result');
-    fillResult(box, kind, title, lines);
-    box.tabIndex = -1;
-    box.focus();
+    flow.showConfirm();
   }
 
   function submit() {
-    if (busy || !pending) return;
+    if (!pending) return;
     const payment = pending;
-    setBusy(true);
-    bridge.call('send', { to: payment.to, amount: payment.amount, memo: payment.memo }).then(
-      function (answer) {
-        if (bridge.isObject(answer) && answer.ok === true) {
-          pending = null;
-          const lines = outcome.success(
-            fmt.formatAmount(payment.amount) + ' VRN to ' + fmt.shortAddress(payment.to) + '.', answer.txid,
-            'It shows as pending in History until the next block.', 'New payment', again);
-          finish('ok', 'Payment sent', lines, true);
-          store.refresh();
-        } else {
-          const f = outcome.failure(answer, 'payment');
-          finish('error', f.title, f.lines, false);
-        }
-      },
-      function (err) {
-        const f = outcome.rejected(err, 'payment');
-        finish('error', f.title, f.lines, false);
-      }
-    );
+    flow.run('send', { to: payment.to, amount: payment.amount, memo: payment.memo }, function (answer) {
+      pending = null;
+      return {
+        title: 'Payment sent',
+        lines: outcome.success(
+          fmt.formatAmount(payment.amount) + ' VRN to ' + fmt.shortAddress(payment.to) + '.', answer.txid,
+          'It shows as pending in History until the next block.', 'New payment', flow.again),
+      };
+    });
   }
 
   function init() {
+    flow = V.confirmFlow('send', {
+      idleLabel: 'Send now',
+      busyLabel: 'Sending…',
+      entryField: 'send-to',
+      backField: 'send-amount',
+      what: 'payment',
+      onSubmit: submit,
+      onFinish: updateToHint,
+    });
     byId('send-form').addEventListener('submit', function (ev) {
       ev.preventDefault();
       review();
@@ -170,11 +127,6 @@
     byId('send-amount').addEventListener('input', function () {
       byId('send-amount').removeAttribute('aria-invalid');
     });
-    byId('send-back').addEventListener('click', function () {
-      showForm();
-      byId('send-amount').focus();
-    });
-    byId('send-submit').addEventListener('click', submit);
     store.subscribe(updateAvailable);
   }
 
