@@ -31,6 +31,7 @@
 #ifndef CHAIN_JSON_H_
 #define CHAIN_JSON_H_
 
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -73,11 +74,16 @@ void free_text(unsigned char* raw) noexcept;
 
 inline std::string_view text_view(const unsigned char* raw) noexcept {
   if (raw[0] != kHeapText) return {reinterpret_cast<const char*>(raw + 1), raw[0]};
-  size_t n = 0;
-  for (int i = 7; i >= 1; --i) n = (n << 8) | raw[i];
+  uint64_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&n, raw, sizeof n);
+    n >>= 8;  // bytes 1 to 7
+  } else {
+    for (int i = 7; i >= 1; --i) n = (n << 8) | raw[i];
+  }
   const unsigned char* block;
   std::memcpy(&block, raw + 8, sizeof block);
-  return {reinterpret_cast<const char*>(block + kHeapTextOffset), n};
+  return {reinterpret_cast<const char*>(block + kHeapTextOffset), static_cast<size_t>(n)};
 }
 
 }  // namespace json_internal
