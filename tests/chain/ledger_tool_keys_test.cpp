@@ -1,21 +1,15 @@
 // ledger_tool keygen, address, sign and verify, run as a separate process.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ledger_tool_runner.h"
 
 namespace {
 
@@ -23,7 +17,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-const std::string kTool = VORINTH_BINARY_DIR "/ledger_server/ledger_tool";
+const std::string& kTool = ledger_tool_test::kLedgerTool;
 
 // RFC 8032, section 7.1, TEST 1 and TEST 2.
 const std::string kSecret1 = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
@@ -37,61 +31,22 @@ const std::string kSignature2 =
     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d"
     "8c387b2eaeb4302aeeb00d291612bb0c00";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
-
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using ledger_tool_test::slurp;
+using ledger_tool_test::spit;
+using ledger_tool_test::ToolRun;
 
 class LedgerToolKeysTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kTool)) << kTool << " is not built";
-    std::string pattern = (fs::temp_directory_path() / "ledger_tool_keys.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
     fs::create_directory(dir_ / "work");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
-  // Runs ledger_tool with `args`, `input` on standard input; standard output
-  // and error go through files, so no pipe can fill up.
+  // Runs ledger_tool with `args`, `input` on standard input.
   ToolRun run(const std::vector<std::string>& args, const std::string& input = "") {
-    const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-    spit(in, input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = {kTool};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    ToolRun result;
-    if (posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
+    return ledger_tool_test::run_ledger_tool(dir_, args, input);
   }
 
   fs::path work(const char* name) const { return dir_ / "work" / name; }
@@ -103,6 +58,7 @@ class LedgerToolKeysTest : public testing::Test {
     return names;
   }
 
+  ledger_tool_test::ScratchDir scratch_;
   fs::path dir_;
 };
 

@@ -1,33 +1,19 @@
 // ledger_tool genesis, validate and state, run as the built program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "blockchain_test_support.h"
+#include "ledger_tool_runner.h"
 
 namespace ledger_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ledger_tool_test::ToolRun;
 
 const Wallet kOp = key(1);
 const Wallet kA = key(2);
@@ -37,70 +23,62 @@ const std::string kValid = "valid: blocks, signatures, balances and PoH all chec
 class LedgerToolLedgerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tool_ = fs::path(VORINTH_BINARY_DIR) / "ledger_server" / "ledger_tool";
-    ASSERT_TRUE(fs::exists(tool_)) << "build ledger_tool first: " << tool_;
-    dir_ = fs::temp_directory_path() /
-           ("ledger_tool_ledger_test." + std::to_string(::getpid()) + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    ASSERT_TRUE(fs::exists(ledger_tool_test::kLedgerTool)) << "build ledger_tool first";
+    ASSERT_FALSE(dir_.path().empty());
+    fs::create_directory(dir_.path() / "files");
     // White space at both ends of a key file is ignored.
     write("op.key", " \n" + kOp.private_hex() + "\r\n\t");
     write("other.key", kA.private_hex());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const {
+    return (dir_.path() / "files" / name).string();
+  }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream out(dir_ / name, std::ios::binary);
-    out << text;
+    ledger_tool_test::spit(path(name), text);
   }
 
-  // Runs `ledger_tool ARGS` (ARGS already quoted where needed).
-  ToolRun run(const std::string& args) {
-    const std::string command = "'" + tool_.string() + "' " + args + " </dev/null >'" +
-                                path("out") + "' 2>'" + path("err") + "'";
-    const int status = std::system(command.c_str());
-    ToolRun r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(dir_ / "out");
-    r.err = slurp(dir_ / "err");
-    return r;
+  // Runs `ledger_tool ARGS` with nothing on standard input.
+  ToolRun run(const std::vector<std::string>& args) {
+    return ledger_tool_test::run_ledger_tool(dir_.path(), args);
   }
 
-  std::string q(const std::string& name) const { return "'" + path(name) + "'"; }
-
-  fs::path tool_;
-  fs::path dir_;
+  ledger_tool_test::ScratchDir dir_;
 };
 
 TEST_F(LedgerToolLedgerTest, GenesisPrintsTheDictionaryOfANewLedger) {
-  ToolRun r = run("genesis " + q("op.key"));
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ToolRun r = run({"genesis", path("op.key")});
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, chain::write_json(Blockchain(kOp).to_dict()) + "\n");
 
-  r = run("genesis " + q("op.key") + " --ticks 7");
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = run({"genesis", path("op.key"), "--ticks", "7"});
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, chain::write_json(Blockchain(kOp, 7).to_dict()) + "\n");
-  r = run("genesis --ticks -2 " + q("op.key"));
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = run({"genesis", "--ticks", "-2", path("op.key")});
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, chain::write_json(Blockchain(kOp, -2).to_dict()) + "\n");
 
   write("genesis.json", r.out);
-  r = run("validate " + q("op.key") + " " + q("genesis.json"));
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = run({"validate", path("op.key"), path("genesis.json")});
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, kValid + "\n");
 }
 
 TEST_F(LedgerToolLedgerTest, GenesisUsageAndKeyErrors) {
   write("bad.key", "xyz");
-  for (const std::string& args :
-       {std::string("genesis"), "genesis " + q("op.key") + " --ticks",
-        "genesis " + q("op.key") + " --ticks 5x", "genesis " + q("op.key") + " extra",
-        "genesis " + q("bad.key"), "genesis " + q("missing.key")}) {
-    SCOPED_TRACE(args);
+  const std::vector<std::vector<std::string>> calls = {
+      {"genesis"},
+      {"genesis", path("op.key"), "--ticks"},
+      {"genesis", path("op.key"), "--ticks", "5x"},
+      {"genesis", path("op.key"), "extra"},
+      {"genesis", path("bad.key")},
+      {"genesis", path("missing.key")},
+  };
+  for (const std::vector<std::string>& args : calls) {
+    SCOPED_TRACE(testing::PrintToString(args));
     ToolRun r = run(args);
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.out.empty());
     EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(r.err.find(kOp.private_hex()), std::string::npos);
@@ -144,12 +122,12 @@ TEST_F(LedgerToolLedgerTest, ValidateVerdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " with " + c.key);
-    ToolRun r = run("validate " + q(c.key) + " " + q(c.file));
-    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    ToolRun r = run({"validate", path(c.key), path(c.file)});
+    EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
   }
-  EXPECT_EQ(run("validate " + q("op.key")).exit_code, 2);
+  EXPECT_EQ(run({"validate", path("op.key")}).code, 2);
 }
 
 TEST_F(LedgerToolLedgerTest, StatePrintsTheFiguresOfAnAddress) {
@@ -162,8 +140,8 @@ TEST_F(LedgerToolLedgerTest, StatePrintsTheFiguresOfAnAddress) {
 
   for (const Wallet* w : {&kA, &kB}) {
     const std::string a = w->address();
-    ToolRun r = run("state " + q("op.key") + " " + q("ledger.json") + " " + a);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ToolRun r = run({"state", path("op.key"), path("ledger.json"), a});
+    ASSERT_EQ(r.code, 0) << r.err;
     JsonObject expected;
     expected.append_unique("balance", Json(bc.balance(a)));
     expected.append_unique("next_nonce", Json(bc.next_nonce(a)));
@@ -171,16 +149,16 @@ TEST_F(LedgerToolLedgerTest, StatePrintsTheFiguresOfAnAddress) {
     expected.append_unique("history", Json(chain::history_for(bc.chain, a)));
     EXPECT_EQ(r.out, chain::write_json(Json(expected)) + "\n");
   }
-  ToolRun r = run("state " + q("op.key") + " " + q("ledger.json") + " nobody");
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ToolRun r = run({"state", path("op.key"), path("ledger.json"), "nobody"});
+  ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "{\"balance\":0.0,\"next_nonce\":0,\"circulating\":9.00195312,\"history\":[]}\n");
 
-  r = run("state " + q("other.key") + " " + q("ledger.json") + " nobody");
-  EXPECT_EQ(r.exit_code, 1);
+  r = run({"state", path("other.key"), path("ledger.json"), "nobody"});
+  EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.empty());
   EXPECT_NE(r.err.find("block 0: not signed by the operator"), std::string::npos) << r.err;
-  EXPECT_EQ(run("state " + q("op.key") + " " + q("ledger.json")).exit_code, 2);
+  EXPECT_EQ(run({"state", path("op.key"), path("ledger.json")}).code, 2);
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 // process on a JSON text given on standard input.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,46 +12,30 @@
 #include "chain/json.h"
 #include "chain/json_writer.h"
 #include "chain/transaction.h"
+#include "ledger_tool_runner.h"
 
 namespace chain {
 namespace {
 
-const std::string kTool = VORINTH_BINARY_DIR "/ledger_server/ledger_tool";
+using Outcome = ledger_tool_test::ToolRun;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs `ledger_tool <args>` with `input` on standard input.
+// Runs `ledger_tool ARGS` (plain words separated by spaces) with `input` on
+// standard input.
 Outcome run_tool(const std::string& args, const std::string& input) {
-  char dir_template[] = "/tmp/ledger_tool_records_XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  if (dir == nullptr) return {};
-  const std::string base = dir;
-  std::ofstream(base + "/in", std::ios::binary) << input;
-  const std::string command =
-      "'" + kTool + "' " + args + " < '" + base + "/in' > '" + base + "/out' 2> '" + base + "/err'";
-  const int status = std::system(command.c_str());
-  Outcome o;
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.out = slurp(base + "/out");
-  o.err = slurp(base + "/err");
-  for (const char* name : {"/in", "/out", "/err"}) unlink((base + name).c_str());
-  rmdir(dir);
-  return o;
+  std::vector<std::string> words;
+  std::istringstream in(args);
+  for (std::string w; in >> w;) words.push_back(w);
+  ledger_tool_test::ScratchDir dir;
+  if (dir.path().empty()) return {};
+  return ledger_tool_test::run_ledger_tool(dir.path(), words, input);
 }
 
 class LedgerToolRecordsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(kTool.c_str(), X_OK) != 0) FAIL() << "build the ledger_tool target first: " << kTool;
+    if (access(ledger_tool_test::kLedgerTool.c_str(), X_OK) != 0) {
+      FAIL() << "build the ledger_tool target first: " << ledger_tool_test::kLedgerTool;
+    }
   }
 };
 
