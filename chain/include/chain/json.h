@@ -210,7 +210,7 @@ class Json {
 
   Json() noexcept { set_tag(kTagNull); }  // null
   Json(std::nullptr_t) noexcept : Json() {}
-  Json(bool b) noexcept { set_word(kTagBool, b ? 1 : 0); }
+  Json(bool b) noexcept { set_word(kTagBool, int64_t{b ? 1 : 0}); }
   Json(int i) noexcept : Json(static_cast<long long>(i)) {}
   Json(long i) noexcept : Json(static_cast<long long>(i)) {}
   Json(long long i) noexcept { set_word(kTagInt, static_cast<int64_t>(i)); }
