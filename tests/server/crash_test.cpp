@@ -22,13 +22,6 @@ namespace {
 constexpr int kKills = 5;
 constexpr unsigned kSeed = 20240611;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class CrashTest : public ::testing::Test {
  protected:
   // Writing to a connection that the killed server dropped must fail the

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -56,6 +58,14 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The whole content of the file at `path` (empty when it cannot be read).
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // An HTTP answer: status and parsed body (null when the body is not JSON).
 struct Reply {

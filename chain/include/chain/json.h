@@ -120,7 +120,6 @@ class JsonText {
   const char* data() const noexcept { return view().data(); }
   size_t size() const noexcept { return view().size(); }
   bool empty() const noexcept { return size() == 0; }
-  std::string str() const { return std::string(view()); }
 
   friend bool operator==(const JsonText& a, std::string_view b) noexcept { return a.view() == b; }
   friend bool operator==(const JsonText& a, const char* b) noexcept { return a.view() == b; }
